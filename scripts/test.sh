@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+# Usage: scripts/test.sh [preset]   (default: asan — AddressSanitizer + UBSan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=${1:-asan}
+scripts/setup.sh
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)" --timeout 300
