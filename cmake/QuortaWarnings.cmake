@@ -4,7 +4,11 @@ function(quorta_warnings target)
 endfunction()
 
 # A link library: C ABI, only the exports visible, placed in INIFiles/.
-function(quorta_link_library target)
+# The version script lists the exports; everything else (template statics of
+# the standard library included) stays local.
+function(quorta_link_library target version_script)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${version_script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden

@@ -1,0 +1,68 @@
+/* serlink32: QLX sensors on serial and USB-serial ports.
+ *
+ * Flat C functions. Texts are zero-terminated 8-bit (Windows-1252) strings;
+ * fields inside texts are separated by a carriage return (13); texts passed in
+ * may use the byte 182 instead. A returned text lives in the library's result
+ * buffer until the next call into the library: copy it at once. Calls into the
+ * library must not overlap (the caller serialises them). Almost every function
+ * ends with `err`, which receives 0 on success or an error code 0..49
+ * (GetErrorStateText_QLX gives its text).
+ *
+ * Port numbers 1..255 are COM numbers; see README.md for how they map to
+ * device files (comports.ini and the automatic numbering).
+ */
+#ifndef SERLINK32_H
+#define SERLINK32_H
+
+#include <stdint.h>
+
+#if defined(SERLINK32_BUILD)
+#define SERLINK32_API __attribute__((visibility("default")))
+#else
+#define SERLINK32_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Ports, versions and error texts */
+SERLINK32_API void OpenPort_QLX(int32_t port, int32_t* err);
+SERLINK32_API void OpenPortExt_QLX(int32_t port, int32_t baud, int32_t* err);
+SERLINK32_API void ClosePort_QLX(int32_t port, int32_t* err);
+SERLINK32_API int32_t IsPortOpened_QLX(int32_t port);
+SERLINK32_API void CloseAllPorts_QLX(void);
+SERLINK32_API const char* GetErrorStateText_QLX(int32_t code);
+SERLINK32_API double GetDLLVersion_QLX(void);
+SERLINK32_API const char* GetDLLVersionText_QLX(void);
+SERLINK32_API int32_t GetDLLVersionInt_QLX(void);
+SERLINK32_API int32_t testMe(void);
+
+/* Identification and measuring */
+SERLINK32_API const char* SearchOneDevice_QLX(int32_t port, int32_t* err);
+SERLINK32_API const char* SearchBusDevice_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t CheckDevice_QLX(int32_t port, int32_t address, const char* model, const char* serial,
+                                      int32_t* err);
+SERLINK32_API const char* GetDeviceFullInfo_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API const char* GetDeviceSerialNumber_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t GetDeviceChannelCount_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API const char* GetDeviceChannelsMask_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API const char* GetDeviceChannelInfo_QLX(int32_t port, int32_t address, int32_t channelIndex,
+                                                   int32_t* err);
+SERLINK32_API const char* GetDeviceMeasuringValues_QLX(int32_t port, int32_t address, const char* channelsMask,
+                                                       int32_t* err);
+SERLINK32_API const char* GetDeviceMeasuringValuesAndState_QLX(int32_t port, int32_t address,
+                                                               const char* channelsMask, int32_t* state,
+                                                               int32_t* code, int32_t* err);
+SERLINK32_API const char* GetDeviceState_QLX(int32_t port, int32_t address, int32_t* state, int32_t* code,
+                                             int32_t* err);
+SERLINK32_API int32_t GetBusAddress_QLX(int32_t port, int32_t* err);
+SERLINK32_API int32_t SetBusAddress_QLX(int32_t port, int32_t currentAddress, int32_t newAddress, int32_t* err);
+SERLINK32_API int32_t GetPortCountInThroughputMode_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t SetThroughputMode_QLX(int32_t port, int32_t address, int32_t mode, int32_t* err);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SERLINK32_H */
