@@ -1,0 +1,64 @@
+#pragma once
+// One simulated bus: a pseudo-terminal, the sensors on it and a thread that
+// reads requests from the master side, answers them and paces the answers.
+// The thread sleeps in poll() until bytes arrive, an answer is due or it is
+// told to stop.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "BusDispatcher.h"
+#include "PacedTransmitter.h"
+#include "PseudoTerminal.h"
+#include "QlxFrame.h"
+#include "SimConfig.h"
+
+namespace quorta::sim {
+
+class BusEngine {
+ public:
+  // Opens the pseudo-terminal (throws std::system_error when that fails).
+  BusEngine(const BusConfig& config, std::uint64_t seed);
+  ~BusEngine();
+  BusEngine(const BusEngine&) = delete;
+  BusEngine& operator=(const BusEngine&) = delete;
+
+  int Com() const { return com_; }
+  const std::string& SlavePath() const { return pty_.SlavePath(); }
+
+  void Start();
+  // Stops the thread; the pseudo-terminal stays open until destruction.
+  void Stop();
+
+  enum class FaultResult { changed, noSuchSensor, dropped };
+  FaultResult SetFault(std::uint8_t address, Fault fault);
+
+  // The device vanishes: stops the thread and closes the pseudo-terminal, so
+  // that a client sees a hang-up. False when it was dropped before.
+  bool Drop();
+  bool Dropped() const { return dropped_; }
+
+ private:
+  void Run();
+  void Receive(SimClock::time_point now);
+  void Transmit(SimClock::time_point now);
+  int PollTimeout(SimClock::time_point now) const;
+  void Wake();
+
+  int com_;
+  bool echo_;
+  PseudoTerminal pty_;
+  FileDescriptor wake_;
+  std::mutex sensorsMutex_;  // the dispatcher's sensors: bus thread and control commands
+  BusDispatcher dispatcher_;
+  PacedTransmitter transmitter_;
+  linkcommon::qlx::FrameDecoder decoder_;
+  std::atomic<bool> stopRequested_{false};
+  bool dropped_ = false;
+  std::thread thread_;
+};
+
+}  // namespace quorta::sim

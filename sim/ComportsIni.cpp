@@ -1,0 +1,62 @@
+#include "ComportsIni.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include <SimpleIni.h>
+
+namespace quorta::sim {
+namespace {
+
+constexpr const char* kSection = "Ports";
+
+std::string KeyOf(int com) { return "COM" + std::to_string(com); }
+
+void Load(CSimpleIniA& ini, const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(path, ignored)) return;
+  if (ini.LoadFile(path.c_str()) < 0) throw std::runtime_error(path + ": cannot be read");
+}
+
+// Writes a sibling file first and renames it over the old one, so that a
+// reader never sees half a file.
+void Save(const CSimpleIniA& ini, const std::string& path) {
+  std::string text;
+  if (ini.Save(text) < 0) throw std::runtime_error(path + ": cannot be written");
+  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) throw std::runtime_error(path + ": cannot be written");
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    throw std::runtime_error(path + ": cannot be written");
+  }
+}
+
+}  // namespace
+
+void ComportsIni::Publish(const std::map<int, std::string>& ports) {
+  CSimpleIniA ini;
+  Load(ini, path_);
+  for (const auto& [com, device] : ports) ini.SetValue(kSection, KeyOf(com).c_str(), device.c_str());
+  Save(ini, path_);
+  published_.insert(ports.begin(), ports.end());
+}
+
+void ComportsIni::Withdraw() {
+  if (published_.empty()) return;
+  CSimpleIniA ini;
+  Load(ini, path_);
+  for (const auto& [com, device] : published_) {
+    const char* current = ini.GetValue(kSection, KeyOf(com).c_str(), nullptr);
+    if (current && device == current) ini.Delete(kSection, KeyOf(com).c_str(), true);
+  }
+  published_.clear();
+  Save(ini, path_);
+}
+
+}  // namespace quorta::sim

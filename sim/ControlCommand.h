@@ -1,0 +1,34 @@
+#pragma once
+// The control lines the simulator reads on stdin:
+//   fault <com> <address> <none|silent|late|badchecksum|garbage>
+//   drop <com>
+//   quit
+// <com> is a number (3) or a port name (COM3); <address> a letter or number.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "SimConfig.h"
+
+namespace quorta::sim {
+
+struct FaultCommand {
+  int com = 0;
+  std::uint8_t address = 0;
+  Fault fault = Fault::none;
+};
+struct DropCommand {
+  int com = 0;
+};
+struct QuitCommand {};
+struct BadCommand {
+  std::string reason;
+};
+
+using ControlCommand = std::variant<FaultCommand, DropCommand, QuitCommand, BadCommand>;
+
+ControlCommand ParseControlLine(std::string_view line);
+
+}  // namespace quorta::sim

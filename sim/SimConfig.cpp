@@ -1,0 +1,384 @@
+#include "SimConfig.h"
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Cp1252.h"
+#include "QlxFrame.h"
+
+namespace quorta::sim {
+namespace {
+
+using nlohmann::json;
+namespace qlx = linkcommon::qlx;
+
+// Bytes of answer data that the fixed parts of an answer leave for a text.
+constexpr std::size_t kMaxIdentityBytes = qlx::kMaxData - 1;   // the closing zero byte
+constexpr std::size_t kMaxStateTextBytes = qlx::kMaxData - 4;  // state, code, closing zero
+
+// One JSON object being read, with its place in the file for messages. Keys
+// that are never asked for are reported as errors (a misspelt key would
+// otherwise be silently ignored); keys starting with '_' are comments.
+class ObjectReader {
+ public:
+  ObjectReader(const json& value, std::string path) : value_(value), path_(std::move(path)) {
+    if (!value_.is_object()) Fail(path_, "expected an object");
+  }
+
+  [[noreturn]] static void Fail(const std::string& path, const std::string& reason) {
+    throw ConfigError((path.empty() ? std::string("configuration") : path) + ": " + reason);
+  }
+
+  std::string PathOf(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+
+  const json* Find(const std::string& key) {
+    used_.insert(key);
+    const auto it = value_.find(key);
+    return it == value_.end() ? nullptr : &*it;
+  }
+
+  const json& Require(const std::string& key) {
+    const json* found = Find(key);
+    if (!found) Fail(PathOf(key), "missing");
+    return *found;
+  }
+
+  std::int64_t Integer(const std::string& key, std::int64_t fallback, std::int64_t smallest, std::int64_t largest) {
+    const json* found = Find(key);
+    return found ? IntegerValue(*found, PathOf(key), smallest, largest) : fallback;
+  }
+
+  std::int64_t RequiredInteger(const std::string& key, std::int64_t smallest, std::int64_t largest) {
+    return IntegerValue(Require(key), PathOf(key), smallest, largest);
+  }
+
+  double Number(const std::string& key, double fallback) {
+    const json* found = Find(key);
+    if (!found) return fallback;
+    if (!found->is_number()) Fail(PathOf(key), "expected a number, got " + found->dump());
+    return found->get<double>();
+  }
+
+  bool Boolean(const std::string& key, bool fallback) {
+    const json* found = Find(key);
+    if (!found) return fallback;
+    if (!found->is_boolean()) Fail(PathOf(key), "expected true or false, got " + found->dump());
+    return found->get<bool>();
+  }
+
+  // A text converted to Windows-1252 and at most maxBytes long there.
+  std::string WireText(const std::string& key, const std::string& fallback, std::size_t maxBytes) {
+    const json* found = Find(key);
+    if (!found) return fallback;
+    return WireTextValue(*found, PathOf(key), maxBytes);
+  }
+
+  static std::string WireTextValue(const json& value, const std::string& path, std::size_t maxBytes) {
+    if (!value.is_string()) Fail(path, "expected a text, got " + value.dump());
+    const auto converted = Utf8ToCp1252(value.get<std::string>());
+    if (!converted) Fail(path, "holds a character that Windows-1252 cannot show");
+    if (converted->size() > maxBytes)
+      Fail(path, "\"" + value.get<std::string>() + "\" is " + std::to_string(converted->size()) +
+                     " bytes on the wire; at most " + std::to_string(maxBytes) + " fit");
+    return *converted;
+  }
+
+  static std::int64_t IntegerValue(const json& value, const std::string& path, std::int64_t smallest,
+                                   std::int64_t largest) {
+    const auto outOfRange = [&] {
+      Fail(path, value.dump() + " is outside " + std::to_string(smallest) + ".." + std::to_string(largest));
+    };
+    if (value.is_number_unsigned()) {
+      const auto number = value.get<std::uint64_t>();
+      if (number > static_cast<std::uint64_t>(largest)) outOfRange();
+      const auto signedNumber = static_cast<std::int64_t>(number);
+      if (signedNumber < smallest) outOfRange();
+      return signedNumber;
+    }
+    if (!value.is_number_integer()) Fail(path, "expected a whole number, got " + value.dump());
+    const auto number = value.get<std::int64_t>();
+    if (number < smallest || number > largest) outOfRange();
+    return number;
+  }
+
+  // Reports keys that nobody asked for.
+  void Finish() const {
+    for (const auto& [key, unused] : value_.items()) {
+      if (!key.empty() && key.front() == '_') continue;
+      if (!used_.contains(key)) Fail(PathOf(key), "unknown key");
+    }
+  }
+
+ private:
+  const json& value_;
+  std::string path_;
+  std::set<std::string> used_;
+};
+
+const json& RequireArray(ObjectReader& reader, const std::string& key) {
+  const json& value = reader.Require(key);
+  if (!value.is_array()) ObjectReader::Fail(reader.PathOf(key), "expected a list");
+  return value;
+}
+
+std::string Indexed(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+template <typename T>
+T Narrow(std::int64_t value) {
+  return static_cast<T>(value);
+}
+
+GeneratorConfig ReadGenerator(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  const json& kindValue = reader.Require("kind");
+  const std::string kindName = kindValue.is_string() ? kindValue.get<std::string>() : kindValue.dump();
+  struct KindInfo {
+    const char* name;
+    GeneratorKind kind;
+    const char* levelKey;
+  };
+  static constexpr KindInfo kKinds[] = {
+      {"constant", GeneratorKind::constant, "value"},
+      {"particles", GeneratorKind::particles, "base"},
+      {"temperature", GeneratorKind::temperature, "setPoint"},
+      {"saturation", GeneratorKind::saturation, "start"},
+      {"flow", GeneratorKind::flow, "setPoint"},
+  };
+  for (const auto& info : kKinds) {
+    if (kindName != info.name) continue;
+    GeneratorConfig generator;
+    generator.kind = info.kind;
+    if (info.kind == GeneratorKind::constant || info.kind == GeneratorKind::particles) {
+      if (!reader.Find(info.levelKey)) ObjectReader::Fail(reader.PathOf(info.levelKey), "missing");
+    }
+    generator.level = reader.Number(info.levelKey, info.kind == GeneratorKind::saturation ? 30.0 : 0.0);
+    generator.step = reader.Number("step", 0.0);
+    if (generator.step < 0.0) ObjectReader::Fail(reader.PathOf("step"), "must not be negative");
+    if (info.kind == GeneratorKind::particles && generator.level < 0.0)
+      ObjectReader::Fail(reader.PathOf("base"), "a mean count must not be negative");
+    reader.Finish();
+    return generator;
+  }
+  ObjectReader::Fail(reader.PathOf("kind"),
+                     "unknown generator " + kindName + " (constant, particles, temperature, saturation, flow)");
+}
+
+ChannelConfig ReadChannel(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  ChannelConfig channel;
+  auto& d = channel.descriptor;
+  {
+    const json& name = reader.Require("name");
+    d.name = ObjectReader::WireTextValue(name, reader.PathOf("name"), 10);
+  }
+  d.unit = reader.WireText("unit", "", 8);
+  constexpr auto kI32Min = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kI32Max = std::numeric_limits<std::int32_t>::max();
+  d.lowerRange = Narrow<std::int32_t>(reader.Integer("lower", 0, kI32Min, kI32Max));
+  d.upperRange = Narrow<std::int32_t>(reader.Integer("upper", 0, kI32Min, kI32Max));
+  d.lowerRawRange = Narrow<std::int16_t>(reader.Integer("rawLower", 0, INT16_MIN, INT16_MAX));
+  d.upperRawRange = Narrow<std::int16_t>(reader.Integer("rawUpper", 0, INT16_MIN, INT16_MAX));
+  d.decimals = Narrow<std::uint8_t>(reader.Integer("decimals", 0, 0, 9));
+  d.dataSize = Narrow<std::uint8_t>(reader.Integer("dataSize", 2, 0, 255));
+  channel.active = reader.Boolean("active", true);
+  channel.reportsMin = reader.Boolean("min", false);
+  channel.reportsMax = reader.Boolean("max", false);
+  if (const json* generator = reader.Find("generator"))
+    channel.generator = ReadGenerator(*generator, reader.PathOf("generator"));
+  reader.Finish();
+  return channel;
+}
+
+std::uint32_t MaskOf(const std::vector<ChannelConfig>& channels, bool ChannelConfig::*flag) {
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    if (channels[i].*flag) mask |= 1u << i;
+  return mask;
+}
+
+// The header as configured; masks and channel count not given come from the channels.
+void ReadHeader(const json* value, const std::string& path, SensorConfig& sensor) {
+  auto& h = sensor.header;
+  const auto channelCount = sensor.channels.size();
+  h.channelCount = static_cast<std::uint8_t>(channelCount);
+  h.activityMask = MaskOf(sensor.channels, &ChannelConfig::active);
+  h.minMask = MaskOf(sensor.channels, &ChannelConfig::reportsMin);
+  h.maxMask = MaskOf(sensor.channels, &ChannelConfig::reportsMax);
+  if (!value) return;
+
+  ObjectReader reader(*value, path);
+  const auto byteField = [&](const char* key, std::uint8_t fallback) {
+    return Narrow<std::uint8_t>(reader.Integer(key, fallback, 0, 255));
+  };
+  h.deviceClass = byteField("deviceClass", qlx::kSmartSensorClass);
+  h.deviceType = byteField("deviceType", 0);
+  h.dataVersion = byteField("dataVersion", 0);
+  h.dataExtension = byteField("dataExtension", 0);
+  h.materialNumber = Narrow<std::uint32_t>(reader.Integer("materialNumber", 0, 0, UINT32_MAX));
+  h.serialNumber = Narrow<std::uint32_t>(reader.Integer("serialNumber", 0, 0, UINT32_MAX));
+  const std::string addition = reader.WireText("serialAddition", "", 4);
+  std::copy(addition.begin(), addition.end(), h.serialAddition.begin());
+  h.multipacketSize = byteField("multipacketSize", 0);
+  h.supportedFeatures = byteField("supportedFeatures", 0);
+  h.channelCount = byteField("channelCount", h.channelCount);
+  h.supportedFeatures1 = byteField("supportedFeatures1", 0);
+  const std::uint32_t configured = channelCount >= 32 ? UINT32_MAX : (1u << channelCount) - 1u;
+  const auto maskField = [&](const char* key, std::uint32_t fallback) {
+    const auto mask = Narrow<std::uint32_t>(reader.Integer(key, fallback, 0, UINT32_MAX));
+    if (mask & ~configured)
+      ObjectReader::Fail(reader.PathOf(key), "names a channel beyond the " + std::to_string(channelCount) +
+                                                 " configured channels");
+    return mask;
+  };
+  h.activityMask = maskField("activityMask", h.activityMask);
+  h.minMask = maskField("minMask", h.minMask);
+  h.maxMask = maskField("maxMask", h.maxMask);
+  reader.Finish();
+}
+
+SensorConfig ReadSensor(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  SensorConfig sensor;
+  const json& address = reader.Require("address");
+  std::optional<std::uint8_t> parsed;
+  if (address.is_string()) parsed = ParseBusAddress(address.get<std::string>());
+  else if (address.is_number_integer()) parsed = ParseBusAddress(std::to_string(address.get<std::int64_t>()));
+  if (!parsed)
+    ObjectReader::Fail(reader.PathOf("address"),
+                       address.dump() + " is not a bus address (a letter a..z or a number 1..255 except 42 and 43)");
+  sensor.address = *parsed;
+
+  sensor.identity = ObjectReader::WireTextValue(reader.Require("identity"), reader.PathOf("identity"),
+                                                kMaxIdentityBytes);
+  if (const json* channels = reader.Find("channels")) {
+    if (!channels->is_array()) ObjectReader::Fail(reader.PathOf("channels"), "expected a list");
+    if (channels->size() > static_cast<std::size_t>(qlx::kMaxChannels))
+      ObjectReader::Fail(reader.PathOf("channels"), std::to_string(channels->size()) + " channels; at most " +
+                                                        std::to_string(qlx::kMaxChannels) + " are possible");
+    for (std::size_t i = 0; i < channels->size(); ++i)
+      sensor.channels.push_back(ReadChannel((*channels)[i], Indexed(reader.PathOf("channels"), i)));
+  }
+  ReadHeader(reader.Find("header"), reader.PathOf("header"), sensor);
+
+  if (const json* state = reader.Find("state")) {
+    ObjectReader stateReader(*state, reader.PathOf("state"));
+    sensor.state.stateByte = Narrow<std::uint8_t>(stateReader.Integer("byte", 0, 0, 255));
+    sensor.state.code = Narrow<std::int16_t>(stateReader.Integer("code", 0, INT16_MIN, INT16_MAX));
+    sensor.state.text = stateReader.WireText("text", "OK", kMaxStateTextBytes);
+    stateReader.Finish();
+  }
+  if (const json* fault = reader.Find("fault")) {
+    const auto parsedFault = fault->is_string() ? ParseFault(fault->get<std::string>()) : std::nullopt;
+    if (!parsedFault)
+      ObjectReader::Fail(reader.PathOf("fault"),
+                         fault->dump() + " is not a fault (none, silent, late, badchecksum, garbage)");
+    sensor.fault = *parsedFault;
+  }
+  sensor.lateDelay = std::chrono::milliseconds(reader.Integer("lateMs", 1500, 0, 600000));
+  if (reader.Find("throughputPorts"))
+    sensor.throughputPorts = Narrow<std::uint8_t>(reader.RequiredInteger("throughputPorts", 0, 255));
+  sensor.answerAllOffsets = reader.Boolean("answerAllOffsets", false);
+  sensor.updatePeriod = std::chrono::milliseconds(reader.Integer("updateMs", 1000, 10, 3600000));
+  reader.Finish();
+  return sensor;
+}
+
+BusConfig ReadBus(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  BusConfig bus;
+  bus.com = static_cast<int>(reader.RequiredInteger("com", 1, 255));
+  bus.echo = reader.Boolean("echo", false);
+  bus.baud = static_cast<int>(reader.Integer("baud", 9600, 0, 4000000));
+  const json& sensors = RequireArray(reader, "sensors");
+  std::set<std::uint8_t> addresses;
+  for (std::size_t i = 0; i < sensors.size(); ++i) {
+    const std::string sensorPath = Indexed(reader.PathOf("sensors"), i);
+    bus.sensors.push_back(ReadSensor(sensors[i], sensorPath));
+    if (!addresses.insert(bus.sensors.back().address).second)
+      ObjectReader::Fail(sensorPath + ".address",
+                         "address " + std::to_string(bus.sensors.back().address) + " is used twice on COM" +
+                             std::to_string(bus.com));
+  }
+  reader.Finish();
+  return bus;
+}
+
+}  // namespace
+
+std::optional<Fault> ParseFault(std::string_view name) {
+  if (name == "none") return Fault::none;
+  if (name == "silent") return Fault::silent;
+  if (name == "late") return Fault::late;
+  if (name == "badchecksum") return Fault::badChecksum;
+  if (name == "garbage") return Fault::garbage;
+  return std::nullopt;
+}
+
+const char* FaultName(Fault fault) {
+  switch (fault) {
+    case Fault::none: return "none";
+    case Fault::silent: return "silent";
+    case Fault::late: return "late";
+    case Fault::badChecksum: return "badchecksum";
+    case Fault::garbage: return "garbage";
+  }
+  return "none";
+}
+
+std::optional<std::uint8_t> ParseBusAddress(std::string_view text) {
+  if (text.size() == 1 && text[0] >= 'a' && text[0] <= 'z') return static_cast<std::uint8_t>(text[0]);
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > 255 || number == linkcommon::qlx::kMasterAddress ||
+      number == linkcommon::qlx::kAnyDevice)
+    return std::nullopt;
+  return static_cast<std::uint8_t>(number);
+}
+
+SimConfig ParseConfig(const std::string& jsonText) {
+  json document;
+  try {
+    document = json::parse(jsonText);
+  } catch (const json::parse_error& error) {
+    throw ConfigError(std::string("not valid JSON: ") + error.what());
+  }
+  ObjectReader reader(document, "");
+  SimConfig config;
+  const json& buses = RequireArray(reader, "buses");
+  if (buses.empty()) ObjectReader::Fail("buses", "the list is empty; configure at least one bus");
+  std::set<int> comPorts;
+  for (std::size_t i = 0; i < buses.size(); ++i) {
+    config.buses.push_back(ReadBus(buses[i], Indexed("buses", i)));
+    if (!comPorts.insert(config.buses.back().com).second)
+      ObjectReader::Fail(Indexed("buses", i) + ".com",
+                         "COM" + std::to_string(config.buses.back().com) + " is configured twice");
+  }
+  reader.Finish();
+  return config;
+}
+
+SimConfig LoadConfig(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) throw ConfigError(path + ": is a folder, not a file");
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw ConfigError(path + ": cannot be read");
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw ConfigError(path + ": cannot be read");
+  try {
+    return ParseConfig(text.str());
+  } catch (const ConfigError& error) {
+    throw ConfigError(path + ": " + error.what());
+  }
+}
+
+}  // namespace quorta::sim

@@ -1,0 +1,48 @@
+#pragma once
+// The running simulator: one bus engine per configured bus, their entries in
+// comports.ini, and the control commands that change faults or drop a bus.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BusEngine.h"
+#include "ComportsIni.h"
+#include "ControlCommand.h"
+#include "SimConfig.h"
+
+namespace quorta::sim {
+
+class Simulator {
+ public:
+  // Opens a pseudo-terminal per bus; throws std::system_error when that fails.
+  Simulator(const SimConfig& config, std::uint64_t seed, std::string comportsIniPath);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Writes the comports.ini entries and starts the buses.
+  void Start();
+  // Stops the buses and removes the comports.ini entries.
+  void Shutdown();
+
+  struct Reply {
+    std::string text;  // "OK" or "ERR <reason>"
+    bool quit = false;
+  };
+  Reply Execute(std::string_view line);
+
+ private:
+  Reply Apply(const FaultCommand& command);
+  Reply Apply(const DropCommand& command);
+  BusEngine* FindBus(int com);
+
+  std::vector<std::unique_ptr<BusEngine>> buses_;
+  ComportsIni comports_;
+  bool running_ = false;
+};
+
+}  // namespace quorta::sim
