@@ -1,0 +1,83 @@
+#include "MainThreadDispatcherUnit.h"
+
+#include <atomic>
+#include <exception>
+#include <future>
+#include <memory>
+
+namespace quorta {
+
+void TMainThreadDispatcher::Synchronize(const std::function<void()>& fn) {
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  Queue([fn, done] {
+    try {
+      fn();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  finished.get();
+}
+
+TLoopDispatcher::TLoopDispatcher() : mainThread_(std::this_thread::get_id()) {}
+
+void TLoopDispatcher::Queue(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(fn));
+  }
+  queued_.notify_all();
+}
+
+bool TLoopDispatcher::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+void TLoopDispatcher::ProcessMessages() {
+  // Work queued while this runs waits for the next call, so that a handler
+  // that queues again cannot keep the loop here for ever.
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+  }
+  for (auto& fn : batch) fn();
+}
+
+bool TLoopDispatcher::WaitAndProcessMessages(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(mutex_);
+    if (!queued_.wait_for(lock, timeout, [this] { return !queue_.empty(); })) return false;
+  }
+  ProcessMessages();
+  return true;
+}
+
+std::size_t TLoopDispatcher::PendingCount() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+namespace {
+
+std::atomic<TMainThreadDispatcher*> installedDispatcher{nullptr};
+
+TMainThreadDispatcher& BuiltInDispatcher() {
+  static TLoopDispatcher dispatcher;
+  return dispatcher;
+}
+
+}  // namespace
+
+TMainThreadDispatcher& MainThreadDispatcher() {
+  if (TMainThreadDispatcher* installed = installedDispatcher.load()) return *installed;
+  return BuiltInDispatcher();
+}
+
+void SetMainThreadDispatcher(TMainThreadDispatcher* dispatcher) { installedDispatcher.store(dispatcher); }
+
+}  // namespace quorta
