@@ -196,7 +196,7 @@ extern "C" {
 void OpenPort_QLX(std::int32_t port, std::int32_t* err) {
   Exported<int>(err, 0, [&] {
     Ports().Trace().Clear();
-    const int code = Ports().Open(port, 0);
+    const int code = Ports().Open(port, std::nullopt);
     SetOut(err, code);
     Ports().Trace().Flush("OpenPort_QLX", code);
     return 0;
@@ -206,9 +206,7 @@ void OpenPort_QLX(std::int32_t port, std::int32_t* err) {
 void OpenPortExt_QLX(std::int32_t port, std::int32_t baud, std::int32_t* err) {
   Exported<int>(err, 0, [&] {
     Ports().Trace().Clear();
-    // A non-positive rate would fall back to the map's rate inside Open; this
-    // call asks for a given rate, so refuse it like an unsupported one.
-    const int code = Ports().Open(port, baud > 0 ? baud : -1 /* unsupported */);
+    const int code = Ports().Open(port, baud);
     SetOut(err, code);
     Ports().Trace().Flush("OpenPortExt_QLX", code);
     return 0;

@@ -26,7 +26,7 @@ TPortTable::~TPortTable() {
   setpriority(PRIO_PROCESS, 0, 0);
 }
 
-int TPortTable::Open(int port, int baud) {
+int TPortTable::Open(int port, std::optional<int> requestedBaud) {
   if (!ValidPort(port)) {
     TraceError(port, linkcommon::errComPortBlocked);
     return linkcommon::errComPortBlocked;
@@ -38,7 +38,8 @@ int TPortTable::Open(int port, int baud) {
 
   const auto map = linkcommon::ComPortMap::Load(linkcommon::ComPortsIniPath(linkcommon::ThisModuleDir()));
   const auto* mapped = map.Find(port);
-  if (baud <= 0) baud = mapped != nullptr && linkcommon::ComPortMap::IsFastBridgeDriver(mapped->driver) ? kBridgeBaud : kSlowBaud;
+  const bool fastBridge = mapped != nullptr && linkcommon::ComPortMap::IsFastBridgeDriver(mapped->driver);
+  const int baud = requestedBaud.value_or(fastBridge ? kBridgeBaud : kSlowBaud);
 
   bool opened = false;
   if (mapped == nullptr) {
@@ -92,7 +93,7 @@ TExportCall::TExportCall(const char* exportName, std::int32_t port, std::int32_t
   Ports().Trace().Clear();
   if (!Ports().IsOpen(port)) {
     openedHere_ = true;
-    if (Ports().Open(port, 0) != linkcommon::errNone) {
+    if (Ports().Open(port, std::nullopt) != linkcommon::errNone) {
       *err_ = linkcommon::errComPortBlocked;
       return;
     }

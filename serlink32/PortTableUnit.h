@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Com3ConnectorUnit.h"
@@ -25,10 +26,10 @@ class TPortTable {
 
   static bool ValidPort(int port) { return port >= 1 && port <= kPortCount; }
 
-  // Opens the port at the baud rate (0: the rate its COM map entry calls for),
-  // replacing an existing entry. Returns the error code: 0 or 8. The entry
-  // stays, with its port closed, when opening fails.
-  int Open(int port, int baud);
+  // Opens the port at the baud rate (none: the rate its COM map entry calls
+  // for), replacing an existing entry. Returns the error code: 0 or 8. The
+  // entry stays, with its port closed, when opening fails.
+  int Open(int port, std::optional<int> baud);
   // Closes and removes the entry; a port without an entry is left alone.
   void Close(int port);
   void CloseAll();
