@@ -5,6 +5,7 @@
 
 #include "LinkText.h"
 #include "QlxFrame.h"
+#include "V24PortUnit.h"
 
 namespace serlink {
 namespace {
@@ -12,7 +13,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWaitTries = 3;
 constexpr int kLongWaitTries = 60;
-constexpr auto kRestAfterExchange = std::chrono::milliseconds(30);
 
 }  // namespace
 
@@ -31,28 +31,38 @@ bool TCom3Connector::OpenPort(int portIndex, const std::string& devicePath, int 
   baud_ = baud;
   hungUp_ = false;
   Trace(" OPEN PORT: COM " + std::to_string(portIndex + 1) + ", " + std::to_string(baud));
-  if (!port_.Open(devicePath, kInputQueueSize, kOutputQueueSize)) {
+  line_.reset();
+  auto port = std::make_unique<TV24Port>();
+  if (!port->Open(devicePath, kInputQueueSize, kOutputQueueSize)) {
     Trace("Did not open com port");
-    Trace(port_.LastError());
+    Trace(port->LastError());
     return false;
   }
-  if (!port_.Configure(baud, 0)) {
+  if (!port->Configure(baud, 0)) {
     Trace("Did not init com port");
-    Trace(port_.LastError());
-    port_.Close();
+    Trace(port->LastError());
     return false;
   }
+  line_ = std::move(port);
   return true;
 }
 
+void TCom3Connector::AttachLine(int portIndex, std::unique_ptr<TByteLine> line, int baud) {
+  portIndex_ = portIndex;
+  baud_ = baud;
+  hungUp_ = false;
+  line_ = std::move(line);
+}
+
 void TCom3Connector::ClosePort() {
-  if (!port_.IsOpen()) return;
+  if (!IsOpen()) return;
   Trace(" CLOSE PORT " + std::to_string(portIndex_ + 1));
-  port_.Close();
+  line_->Close();
+  line_.reset();
 }
 
 void TCom3Connector::WriteByte(std::uint8_t value) {
-  if (!port_.Write(&value, 1, std::chrono::milliseconds(byteTimeoutMs_))) throw TTransmitFailed("write failed");
+  if (!line_ || !line_->Write(&value, 1, std::chrono::milliseconds(byteTimeoutMs_))) throw TTransmitFailed("write failed");
   Trace(linkcommon::HexByte(value));
   checksum_ = static_cast<std::uint8_t>(checksum_ + value);
 }
@@ -62,15 +72,15 @@ std::uint8_t TCom3Connector::ReadByte() {
   const auto deadline = Clock::now() + std::chrono::milliseconds(byteTimeoutMs_);
   // A hung-up line (device gone) delivers nothing more: time out at once
   // instead of waiting for bytes that cannot come.
-  while (!hungUp_) {
+  while (!hungUp_ && line_) {
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const auto wait = port_.WaitReadable(std::max(remaining, std::chrono::milliseconds(0)));
-    if (wait == TV24Port::WaitResult::HungUp) {
+    const auto wait = line_->WaitReadable(std::max(remaining, std::chrono::milliseconds(0)));
+    if (wait == WaitResult::HungUp) {
       hungUp_ = true;
       break;
     }
-    if (wait == TV24Port::WaitResult::Timeout) break;
-    if (port_.Read(&value, 1) == 1) {
+    if (wait == WaitResult::Timeout) break;
+    if (line_->Read(&value, 1) == 1) {
       Trace(linkcommon::HexByte(value));
       break;
     }
@@ -97,16 +107,16 @@ void TCom3Connector::Clear() {
   Trace("Clear");
   const auto deadline = Clock::now() + std::chrono::milliseconds(byteTimeoutMs_);
   std::uint8_t buffer[256];
-  while (!hungUp_) {
+  while (!hungUp_ && line_) {
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (remaining.count() <= 0) break;
-    const auto wait = port_.WaitReadable(remaining);
-    if (wait == TV24Port::WaitResult::HungUp) {
+    const auto wait = line_->WaitReadable(remaining);
+    if (wait == WaitResult::HungUp) {
       hungUp_ = true;
       break;
     }
-    if (wait == TV24Port::WaitResult::Timeout) break;
-    const std::size_t n = port_.Read(buffer, sizeof buffer);
+    if (wait == WaitResult::Timeout) break;
+    const std::size_t n = line_->Read(buffer, sizeof buffer);
     for (std::size_t i = 0; i < n; ++i) Trace(linkcommon::HexByte(buffer[i]));
   }
 }
@@ -165,7 +175,7 @@ ExchangeResult TCom3Connector::Exchange(std::uint8_t command, std::span<const st
     }
   }
 
-  std::this_thread::sleep_for(kRestAfterExchange);
+  std::this_thread::sleep_for(restAfterExchange_);
   if (result.code != excOk) ClearPortErrors();
   return result;
 }

@@ -4,13 +4,15 @@
 // checksum and runs the QLX request/answer exchange. Retries belong to the
 // callers. Every byte and step is written to the library's trace list.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 #include "LinkTrace.h"
-#include "V24PortUnit.h"
+#include "ByteLineUnit.h"
 
 namespace serlink {
 
@@ -57,13 +59,16 @@ class TCom3Connector {
   int Timeout() const { return byteTimeoutMs_; }
   void SetLongWait(bool longWait) { longWait_ = longWait; }
 
-  // Opens and configures the device (port index = COM number - 1).
+  // Opens and configures the serial device (port index = COM number - 1).
   bool OpenPort(int portIndex, const std::string& devicePath, int baud);
+  // Runs the exchanges over another line (a line from memory in tests).
+  void AttachLine(int portIndex, std::unique_ptr<TByteLine> line, int baud);
   void ClosePort();
-  bool IsOpen() const { return port_.IsOpen(); }
+  bool IsOpen() const { return line_ != nullptr && line_->IsOpen(); }
   int PortIndex() const { return portIndex_; }
   int Baud() const { return baud_; }
-  const std::string& LastPortError() const { return port_.LastError(); }
+  // Keeps consecutive frames apart on the bus.
+  void SetRestAfterExchange(std::chrono::milliseconds rest) { restAfterExchange_ = rest; }
 
   void WriteByte(std::uint8_t value);
   // A byte within the byte time-out; 0 when none came (0 is added to the checksum too).
@@ -77,7 +82,9 @@ class TCom3Connector {
 
   void ResetChecksum() { checksum_ = 0; }
   std::uint8_t Checksum() const { return checksum_; }
-  void ClearPortErrors() { port_.ClearErrors(); }
+  void ClearPortErrors() {
+    if (line_) line_->ClearErrors();
+  }
   void Trace(std::string line);
 
   // One QLX request/answer exchange. The answer buffer receives the answer's
@@ -89,7 +96,8 @@ class TCom3Connector {
   static int TransferMs(int byteCount, int baud);
 
  private:
-  TV24Port port_;
+  std::unique_ptr<TByteLine> line_;
+  std::chrono::milliseconds restAfterExchange_{30};
   std::uint8_t checksum_ = 0;
   linkcommon::TraceList* trace_ = nullptr;
   int portIndex_ = -1;

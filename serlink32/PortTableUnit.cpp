@@ -57,6 +57,12 @@ int TPortTable::Open(int port, std::optional<int> requestedBaud) {
   return linkcommon::errNone;
 }
 
+void TPortTable::Adopt(int port, std::unique_ptr<TCom3Connector> connector) {
+  if (!ValidPort(port)) return;
+  connector->SetTrace(&trace_);
+  ports_[static_cast<std::size_t>(port - 1)] = std::move(connector);
+}
+
 void TPortTable::Close(int port) {
   if (!ValidPort(port)) return;
   ports_[static_cast<std::size_t>(port - 1)].reset();

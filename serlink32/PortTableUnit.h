@@ -30,6 +30,8 @@ class TPortTable {
   // for), replacing an existing entry. Returns the error code: 0 or 8. The
   // entry stays, with its port closed, when opening fails.
   int Open(int port, std::optional<int> baud);
+  // Puts a ready connector into the entry (a line from memory in tests and the fuzzer).
+  void Adopt(int port, std::unique_ptr<TCom3Connector> connector);
   // Closes and removes the entry; a port without an entry is left alone.
   void Close(int port);
   void CloseAll();

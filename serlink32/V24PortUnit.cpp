@@ -134,7 +134,7 @@ int TV24Port::BytesWaiting() const {
   return waiting;
 }
 
-TV24Port::WaitResult TV24Port::WaitReadable(std::chrono::milliseconds timeout) const {
+WaitResult TV24Port::WaitReadable(std::chrono::milliseconds timeout) const {
   if (fd_ < 0) return WaitResult::HungUp;
   pollfd pfd{fd_, POLLIN, 0};
   int ready = 0;

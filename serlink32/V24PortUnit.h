@@ -8,16 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "ByteLineUnit.h"
+
 namespace serlink {
 
-class TV24Port {
+class TV24Port final : public TByteLine {
  public:
-  enum class WaitResult { Readable, Timeout, HungUp };
-
   TV24Port() = default;
   TV24Port(const TV24Port&) = delete;
   TV24Port& operator=(const TV24Port&) = delete;
-  ~TV24Port();
+  ~TV24Port() override;
 
   // Opens the device for reading and writing, exclusively. On failure
   // LastError() tells why (missing, held by another process, no permission...).
@@ -27,17 +27,17 @@ class TV24Port {
   bool Configure(int baud, int handshakeMode);
   // Writes all bytes (waiting while the driver's output queue is full, at most
   // writeTimeout); false when the device refuses them.
-  bool Write(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds writeTimeout);
-  std::size_t Read(std::uint8_t* buffer, std::size_t count);
+  bool Write(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds writeTimeout) override;
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
   int BytesWaiting() const;
-  WaitResult WaitReadable(std::chrono::milliseconds timeout) const;
+  WaitResult WaitReadable(std::chrono::milliseconds timeout) const override;
   // Resets the device's error state after a failed exchange. termios keeps no
   // sticky error state (each read or write reports its own failure), so there
   // is nothing to reset on this platform; the exchange still calls it at the
   // point where the line is known to be in trouble.
-  void ClearErrors() {}
-  void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  void ClearErrors() override {}
+  void Close() override;
+  bool IsOpen() const override { return fd_ >= 0; }
   const std::string& LastError() const { return lastError_; }
   int InputQueueSize() const { return inputQueueSize_; }
 

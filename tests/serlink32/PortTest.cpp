@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -107,14 +108,26 @@ TEST_F(PortTest, UnsupportedBaudRate) {
 }
 
 TEST_F(PortTest, NoPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens every device; run as a normal user to see this case";
   const auto path = peer_.Folder() / "locked-device";
   std::ofstream(path) << "";
   std::filesystem::permissions(path, std::filesystem::perms::none);
   MapCom(9, path.string());
-  std::int32_t err = -1;
-  OpenPortExt_QLX(9, 9600, &err);
-  EXPECT_EQ(err, 8);
+  // Root opens every device: then the call runs in a child that has given up root.
+  std::filesystem::permissions(peer_.Folder(), std::filesystem::perms::all);
+  std::filesystem::permissions(peer_.Folder() / "comports.ini", std::filesystem::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    std::int32_t err = -1;
+    OpenPortExt_QLX(9, 9600, &err);
+    ::_exit(err);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 8);
+  EXPECT_NE(LinkLog().find("Permission denied"), std::string::npos);
   EXPECT_NE(LinkLog().find("dialout"), std::string::npos);
 }
 
