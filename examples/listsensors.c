@@ -1,7 +1,7 @@
 /* listsensors: finds QLX sensors on one COM port through libserlink32 and
  * prints what they are, their channels and one set of measuring values.
  *
- *   listsensors PORT [ADDRESSES]      e.g.  listsensors 3 abc
+ *   listsensors PORT [ADDRESSES]      e.g.  listsensors 3 abg
  *
  * ADDRESSES are bus address letters (default "abcdefghijklmnopqrstuvwxyz");
  * every silent address costs about four seconds (the library's time-outs).
@@ -67,22 +67,39 @@ static void describe(int32_t port, int32_t address) {
   snprintf(values, sizeof values, "%s",
            GetDeviceMeasuringValuesAndState_QLX(port, address, mask, &state, &code, &err));
 
+  /* Values come in channel order: each active channel gives its value, then its
+   * minimum and maximum when the masks (full-info lines 12 to 14) say so. */
+  char activityText[16], minText[16], maxText[16];
+  field(info, 12, activityText, sizeof activityText);
+  field(info, 13, minText, sizeof minText);
+  field(info, 14, maxText, sizeof maxText);
+  const uint32_t activity = (uint32_t)strtoll(activityText, NULL, 10);
+  const uint32_t minMask = (uint32_t)strtoll(minText, NULL, 10);
+  const uint32_t maxMask = (uint32_t)strtoll(maxText, NULL, 10);
   const int channels = atoi(count);
-  for (int c = 0; c < channels; ++c) {
-    char name[64], unit[64], decimals[8], value[32] = "-";
+  int line = 0;
+  for (int c = 0; c < channels && c < 32; ++c) {
+    char name[64], unit[64], decimals[8];
     field(info, 15 + 8 * c + 4, name, sizeof name);
     field(info, 15 + 8 * c + 5, unit, sizeof unit);
     field(info, 15 + 8 * c + 6, decimals, sizeof decimals);
-    printf("      %-12s ", "");
+    const int places = atoi(decimals);
+    printf("      ");
     print_cp1252(name);
     printf(" [");
     print_cp1252(unit);
     printf("]");
-    /* Values come in channel order; this example reads channels without min/max only. */
-    if (err == 0 && field(values, c, value, sizeof value)) {
-      double v = atof(value);
-      for (int d = 0; d < atoi(decimals); ++d) v /= 10.0;
-      printf(" = %.*f", atoi(decimals), v);
+    const uint32_t bit = 1u << c;
+    if (err == 0 && (activity & bit)) {
+      const char* labels[3] = {" = ", "  min ", "  max "};
+      const int present[3] = {1, (minMask & bit) != 0, (maxMask & bit) != 0};
+      for (int k = 0; k < 3; ++k) {
+        char value[32];
+        if (!present[k] || !field(values, line++, value, sizeof value)) continue;
+        double v = atof(value);
+        for (int d = 0; d < places; ++d) v /= 10.0;
+        printf("%s%.*f", labels[k], places, v);
+      }
     }
     printf("\n");
   }
