@@ -136,7 +136,7 @@ T Narrow(std::int64_t value) {
 GeneratorConfig ReadGenerator(const json& value, const std::string& path) {
   ObjectReader reader(value, path);
   const json& kindValue = reader.Require("kind");
-  const std::string kindName = kindValue.is_string() ? kindValue.get<std::string>() : kindValue.dump();
+  const std::string kindName = kindValue.is_string() ? kindValue.get<std::string>() : "";
   struct KindInfo {
     const char* name;
     GeneratorKind kind;
@@ -165,7 +165,7 @@ GeneratorConfig ReadGenerator(const json& value, const std::string& path) {
     return generator;
   }
   ObjectReader::Fail(reader.PathOf("kind"),
-                     "unknown generator " + kindName + " (constant, particles, temperature, saturation, flow)");
+                     "unknown generator " + kindValue.dump() + " (constant, particles, temperature, saturation, flow)");
 }
 
 ChannelConfig ReadChannel(const json& value, const std::string& path) {

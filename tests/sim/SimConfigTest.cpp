@@ -1,0 +1,158 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Cp1252.h"
+#include "SimConfig.h"
+
+namespace quorta::sim {
+namespace {
+
+using testing::HasSubstr;
+
+std::string OneSensorBus(const std::string& sensorJson) {
+  return R"({"buses":[{"com":3,"sensors":[)" + sensorJson + "]}]}";
+}
+
+std::string SensorWithChannels(const std::string& channelsJson) {
+  return OneSensorBus(R"({"address":"a","identity":"PX52 1.00","channels":[)" + channelsJson + "]}");
+}
+
+std::string Channels(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += (i ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + "\"}";
+  return list;
+}
+
+TEST(SimConfig, DefaultsAndDerivedHeaderFields) {
+  const auto config = ParseConfig(OneSensorBus(R"({"_note": "comments are allowed", "address": "b",
+      "identity": "WT2 0200 2.05", "channels": [
+        {"name": "SatLevel", "unit": "%", "min": true, "max": true},
+        {"name": "Temp", "unit": "°C", "active": false},
+        {"name": "Ext", "max": true}]})"));
+  ASSERT_EQ(config.buses.size(), 1u);
+  const auto& bus = config.buses[0];
+  EXPECT_EQ(bus.com, 3);
+  EXPECT_FALSE(bus.echo);
+  EXPECT_EQ(bus.baud, 9600);
+  const auto& sensor = bus.sensors.at(0);
+  EXPECT_EQ(sensor.address, 'b');
+  EXPECT_EQ(sensor.header.deviceClass, 2);
+  EXPECT_EQ(sensor.header.channelCount, 3);
+  EXPECT_EQ(sensor.header.activityMask, 0b101u);
+  EXPECT_EQ(sensor.header.minMask, 0b001u);
+  EXPECT_EQ(sensor.header.maxMask, 0b101u);
+  EXPECT_EQ(sensor.channels[1].descriptor.unit, "\xB0" "C");
+  EXPECT_EQ(sensor.channels[0].descriptor.dataSize, 2);
+  EXPECT_EQ(sensor.fault, Fault::none);
+  EXPECT_EQ(sensor.lateDelay, std::chrono::milliseconds(1500));
+  EXPECT_EQ(sensor.state.text, "OK");
+  EXPECT_FALSE(sensor.throughputPorts.has_value());
+}
+
+TEST(SimConfig, LengthsCountWindows1252Bytes) {
+  // Ten bytes on the wire although "µ" takes two bytes in the UTF-8 file.
+  const auto config = ParseConfig(SensorWithChannels(R"({"name": "12345678µ9", "unit": "µm/°C/%."})"));
+  EXPECT_EQ(config.buses[0].sensors[0].channels[0].descriptor.name, "12345678\xB5" "9");
+  EXPECT_EQ(config.buses[0].sensors[0].channels[0].descriptor.unit, "\xB5m/\xB0" "C/%.");
+}
+
+TEST(SimConfig, NumericAddressesAndFaults) {
+  const auto config = ParseConfig(OneSensorBus(R"({"address": 7, "identity": "x", "fault": "late", "lateMs": 2500},
+                                                   {"address": "200", "identity": "y", "fault": "garbage"})"));
+  EXPECT_EQ(config.buses[0].sensors[0].address, 7);
+  EXPECT_EQ(config.buses[0].sensors[0].fault, Fault::late);
+  EXPECT_EQ(config.buses[0].sensors[0].lateDelay, std::chrono::milliseconds(2500));
+  EXPECT_EQ(config.buses[0].sensors[1].address, 200);
+  EXPECT_EQ(config.buses[0].sensors[1].fault, Fault::garbage);
+}
+
+struct BadCase {
+  const char* what;
+  std::string json;
+  const char* message;
+};
+
+TEST(SimConfig, BadConfigurationsNameThePlaceAndTheReason) {
+  const BadCase cases[] = {
+      {"not JSON", "{\"buses\": [", "not valid JSON"},
+      {"no buses", "{}", "buses: missing"},
+      {"empty bus list", R"({"buses": []})", "buses: the list is empty"},
+      {"unknown top key", R"({"buses": [{"com": 1, "sensors": []}], "bus": 1})", "bus: unknown key"},
+      {"COM out of range", R"({"buses": [{"com": 256, "sensors": []}]})", "buses[0].com: 256 is outside 1..255"},
+      {"COM as text", R"({"buses": [{"com": "3", "sensors": []}]})", "buses[0].com: expected a whole number"},
+      {"COM twice", R"({"buses": [{"com": 3, "sensors": []}, {"com": 3, "sensors": []}]})",
+       "buses[1].com: COM3 is configured twice"},
+      {"echo not a boolean", R"({"buses": [{"com": 3, "echo": "yes", "sensors": []}]})",
+       "buses[0].echo: expected true or false"},
+      {"negative baud", R"({"buses": [{"com": 3, "baud": -1, "sensors": []}]})", "buses[0].baud"},
+      {"sensor without address", OneSensorBus(R"({"identity": "x"})"), "buses[0].sensors[0].address: missing"},
+      {"upper-case letter", OneSensorBus(R"({"address": "A", "identity": "x"})"), "is not a bus address"},
+      {"master address", OneSensorBus(R"({"address": 42, "identity": "x"})"), "is not a bus address"},
+      {"any-device address", OneSensorBus(R"({"address": "43", "identity": "x"})"), "is not a bus address"},
+      {"address twice", OneSensorBus(R"({"address": "a", "identity": "x"}, {"address": 97, "identity": "y"})"),
+       "buses[0].sensors[1].address: address 97 is used twice on COM3"},
+      {"identity missing", OneSensorBus(R"({"address": "a"})"), "buses[0].sensors[0].identity: missing"},
+      {"name too long", SensorWithChannels(R"({"name": "Temperature"})"),
+       "buses[0].sensors[0].channels[0].name: \"Temperature\" is 11 bytes on the wire; at most 10 fit"},
+      {"unit too long", SensorWithChannels(R"({"name": "Flow", "unit": "ml/minute"})"), "at most 8 fit"},
+      {"not Windows-1252", SensorWithChannels(R"({"name": "流量"})"), "Windows-1252 cannot show"},
+      {"33 channels", SensorWithChannels(Channels(33)), "33 channels; at most 32 are possible"},
+      {"misspelt key", OneSensorBus(R"({"address": "a", "identity": "x", "chanels": []})"),
+       "buses[0].sensors[0].chanels: unknown key"},
+      {"data size too big", SensorWithChannels(R"({"name": "x", "dataSize": 300})"), "dataSize: 300 is outside"},
+      {"fractional decimals", SensorWithChannels(R"({"name": "x", "decimals": 1.5})"),
+       "decimals: expected a whole number"},
+      {"unknown generator", SensorWithChannels(R"({"name": "x", "generator": {"kind": "noise"}})"),
+       "generator.kind: unknown generator \"noise\""},
+      {"particles without base", SensorWithChannels(R"({"name": "x", "generator": {"kind": "particles"}})"),
+       "generator.base: missing"},
+      {"wrong level key", SensorWithChannels(R"({"name": "x", "generator": {"kind": "flow", "base": 3}})"),
+       "generator.base: unknown key"},
+      {"unknown fault", OneSensorBus(R"({"address": "a", "identity": "x", "fault": "broken"})"),
+       "\"broken\" is not a fault"},
+      {"mask beyond the channels", OneSensorBus(R"({"address": "a", "identity": "x", "header": {"maxMask": 4},
+                                                   "channels": [{"name": "one"}, {"name": "two"}]})"),
+       "header.maxMask: names a channel beyond the 2 configured channels"},
+      {"serial addition too long", OneSensorBus(R"({"address": "a", "identity": "x",
+                                                   "header": {"serialAddition": "ABCDE"}})"),
+       "serialAddition: \"ABCDE\" is 5 bytes"},
+      {"serial number too big", OneSensorBus(R"({"address": "a", "identity": "x",
+                                                "header": {"serialNumber": 4294967296}})"),
+       "serialNumber: 4294967296 is outside"},
+      {"state code too big", OneSensorBus(R"({"address": "a", "identity": "x", "state": {"code": 40000}})"),
+       "state.code: 40000 is outside"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseConfig(c.json);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const ConfigError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+    }
+  }
+}
+
+TEST(SimConfig, UnreadableFileIsAConfigErrorNamingThePath) {
+  try {
+    LoadConfig("/nonexistent/quorta-sim.json");
+    FAIL() << "accepted";
+  } catch (const ConfigError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("/nonexistent/quorta-sim.json: cannot be read"));
+  }
+  EXPECT_THROW(LoadConfig("/"), ConfigError);
+}
+
+TEST(SimCp1252, ConvertsLatinAndWindowsCharactersAndRejectsTheRest) {
+  EXPECT_EQ(Utf8ToCp1252("4µm °C ÄÖÜß"), "4\xB5m \xB0" "C \xC4\xD6\xDC\xDF");
+  EXPECT_EQ(Utf8ToCp1252("€ – ™"), "\x80 \x96 \x99");
+  EXPECT_EQ(Utf8ToCp1252(""), "");
+  EXPECT_EQ(Utf8ToCp1252("\xB5"), std::nullopt);          // a lone continuation byte
+  EXPECT_EQ(Utf8ToCp1252("\xC2"), std::nullopt);          // cut short
+  EXPECT_EQ(Utf8ToCp1252("\xC1\xB5"), std::nullopt);      // overlong form of 'u'
+  EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xFF"), std::nullopt);
+  EXPECT_EQ(Utf8ToCp1252("Ω"), std::nullopt);             // Greek: not in Windows-1252
+  EXPECT_EQ(Utf8ToCp1252("\xC2\x81"), std::nullopt);      // U+0081 has no Windows-1252 byte
+}
+
+}  // namespace
+}  // namespace quorta::sim
