@@ -2,10 +2,6 @@
 
 #include "NumberTextUnit.h"
 
-// The Debian header keeps its template definitions behind this switch.
-#ifndef SI_IMPLEMENTATION
-#define SI_IMPLEMENTATION
-#endif
 #include <SimpleIni.h>
 #include <fmt/format.h>
 
@@ -21,7 +17,8 @@
 namespace quorta {
 
 struct TIniFile::Content {
-  CSimpleIniA ini{/*a_bIsUtf8=*/false, /*a_bMultiKey=*/false, /*a_bMultiLine=*/false};
+  // Repeated keys are kept, and reads see the first of them, as Windows does.
+  CSimpleIniA ini{/*a_bIsUtf8=*/false, /*a_bMultiKey=*/true, /*a_bMultiLine=*/false};
 
   Content() {
     ini.SetUnicode(false);
@@ -157,8 +154,16 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) return false;
   PrepareChange();
-  const SI_Error rc = content_->ini.SetValue(ToString(section).c_str(), ToString(key).c_str(),
-                                             SingleLine(value).c_str());
+  // An existing key keeps its spelling.
+  std::string keyName(key);
+  for (auto& existing : ReadSection(section)) {
+    if (EqualsIgnoringCase(existing, key)) {
+      keyName = std::move(existing);
+      break;
+    }
+  }
+  const SI_Error rc = content_->ini.SetValue(ToString(section).c_str(), keyName.c_str(),
+                                             SingleLine(value).c_str(), nullptr, /*a_bForceReplace=*/true);
   if (rc < 0) return false;
   return FinishChange();
 }

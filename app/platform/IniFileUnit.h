@@ -3,6 +3,8 @@
 // - section and key names compare case-insensitively (ASCII);
 // - the order of sections and keys and the comments before them are kept;
 // - a missing or unreadable file reads as empty, so every Read* returns its default;
+// - a key repeated in a section is listed once and reads give its first value;
+//   writing it leaves one entry;
 // - the first write creates the file (the folder must exist).
 //
 // Writes go through to disk at once (TIniWriteMode::Immediate, the default):

@@ -30,6 +30,11 @@ enum TMsgResult : int {
 // The result code of a single button bit; mrNone for anything else.
 int ResultOfButton(int button);
 
+struct TScreenSize {
+  int Width = 1920;
+  int Height = 1080;
+};
+
 struct TMessageBoxRequest {
   std::string caption;  // the product title
   std::string text;     // line feeds separate lines
@@ -58,6 +63,10 @@ class TUserInterface {
 
   // Brings an open message box to the front, if there is one.
   virtual void BringMessageBoxToFront() {}
+
+  // Size of the screen that windows are placed on; without a screen a
+  // common desktop size.
+  virtual TScreenSize ScreenSize() const { return {}; }
 };
 
 // Command-line use: writes messages and status texts to the error stream and
@@ -102,6 +111,9 @@ class TScriptedUserInterface final : public TUserInterface {
   void StatusText(int durationMs, int panel, const std::string& text) override;
   std::optional<std::string> AskFolder(const std::string& caption, const std::string& startFolder) override;
 
+  TScreenSize ScreenSize() const override { return screen; }
+
+  TScreenSize screen{1600, 900};
   std::deque<int> messageAnswers;
   std::deque<std::optional<std::string>> folderAnswers;
 

@@ -122,6 +122,16 @@ TEST_F(IniFileTest, WrittenValuesReadBack) {
   EXPECT_EQ(ini.ReadSection("S").size(), 6u);
 }
 
+TEST_F(IniFileTest, RepeatedKeysReadTheFirstValueAndAWriteReplacesIt) {
+  folder_.Write("test.ini", "[A]\nk=first\nK=second\nother=1\n");
+  TIniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "first");
+  EXPECT_EQ(ini.ReadSection("A"), (std::vector<std::string>{"k", "other"}));
+  ASSERT_TRUE(ini.WriteString("a", "K", "new"));
+  EXPECT_EQ(TIniFile(path_).ReadString("A", "k", ""), "new");
+  EXPECT_EQ(TIniFile(path_).ReadSection("A").size(), 2u);
+}
+
 TEST_F(IniFileTest, TwoObjectsOnOneFileKeepEachOthersKeys) {
   TIniFile first(path_);
   TIniFile second(path_);
