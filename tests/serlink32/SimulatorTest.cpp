@@ -155,7 +155,14 @@ TEST_F(SimulatorTest, FaultsGiveTheirCodes) {
   const struct {
     const char* fault;
     int err;
-  } cases[] = {{"silent", 10}, {"late", 10}, {"badchecksum", 10}, {"garbage", 10}, {"none", 0}};
+  } cases[] = {
+      {"silent", 10},
+      // 1.5 s late is still heard: waiting for the start byte tries three byte time-outs.
+      {"late", 0},
+      {"badchecksum", 10},
+      {"garbage", 10},
+      {"none", 0},
+  };
   for (const auto& c : cases) {
     ASSERT_EQ(sim_.Send(std::string("fault 3 b ") + c.fault), "OK");
     std::int32_t err = -1;
