@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,6 +17,10 @@ constexpr const char* kSection = "Ports";
 
 std::string KeyOf(int com) { return "COM" + std::to_string(com); }
 
+[[noreturn]] void CannotWrite(const std::string& path, int error) {
+  throw std::runtime_error(path + ": cannot be written: " + std::strerror(error));
+}
+
 void Load(CSimpleIniA& ini, const std::string& path) {
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) return;
@@ -25,15 +31,16 @@ void Load(CSimpleIniA& ini, const std::string& path) {
 // reader never sees half a file.
 void Save(const CSimpleIniA& ini, const std::string& path) {
   std::string text;
-  if (ini.Save(text) < 0) throw std::runtime_error(path + ": cannot be written");
+  if (ini.Save(text) < 0) CannotWrite(path, ENOMEM);
   const std::string temporary = path + ".tmp" + std::to_string(::getpid());
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) throw std::runtime_error(path + ": cannot be written");
+  if (!file) CannotWrite(path, errno);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     std::remove(temporary.c_str());
-    throw std::runtime_error(path + ": cannot be written");
+    CannotWrite(path, error);
   }
 }
 

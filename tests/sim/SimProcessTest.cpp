@@ -332,6 +332,15 @@ TEST(SimLifecycle, BadConfigurationsAndArgumentsExitWithCodeTwo) {
   EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
+TEST(SimLifecycle, AComportsIniThatCannotBeWrittenStopsWithCodeOne) {
+  TempDir dir;
+  const std::string config = dir.Write("config.json", kBusConfig);
+  const auto run = RunSimToExit({"--config", config, "--comports", dir.File("missing/comports.ini")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.stderrText, HasSubstr("missing/comports.ini: cannot be written: No such file or directory"));
+  EXPECT_EQ(run.stdoutText, "");
+}
+
 std::string DemoConfig() { return ReadTextFile(std::string(QUORTA_SOURCE_DIR) + "/dist/sim/demo.json"); }
 
 // Reads a sensor's channel descriptors and masks over the wire, then its values.
