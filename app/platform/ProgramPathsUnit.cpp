@@ -58,11 +58,20 @@ std::string TProgramPaths::XdgWritableRoot() {
 TProgramPaths TProgramPaths::ForRunningProgram() {
   std::string folder = ExecutableFolder();
   if (folder.empty()) {
+    // Only when /proc is not mounted; the working directory is the last resort.
     std::error_code error;
     folder = fs::current_path(error).string();
   }
+  return ForProgramFolder(folder);
+}
+
+TProgramPaths TProgramPaths::ForProgramFolder(const std::string& folder,
+                                              const std::function<bool(const std::string&)>& isWritable) {
+  const auto canWrite = [&isWritable](const std::string& path) {
+    return isWritable ? isWritable(path) : FolderIsWritable(path);
+  };
   const std::string iniFiles = Join(folder, "INIFiles");
-  const bool writable = FolderIsWritable(folder) && (!FolderExists(iniFiles) || FolderIsWritable(iniFiles));
+  const bool writable = canWrite(folder) && (!FolderExists(iniFiles) || canWrite(iniFiles));
   if (writable) return TProgramPaths(folder);
   const std::string xdg = XdgWritableRoot();
   if (xdg.empty()) return TProgramPaths(folder);

@@ -12,6 +12,7 @@
 // under $XDG_DATA_HOME/quorta (default ~/.local/share/quorta). Shipped
 // copies of the writable INIFiles files seed that tree the first time.
 
+#include <functional>
 #include <string>
 
 namespace quorta {
@@ -21,6 +22,14 @@ class TProgramPaths {
   // Paths for the running executable (/proc/self/exe), with the XDG fallback
   // decided and the fallback tree seeded.
   static TProgramPaths ForRunningProgram();
+
+  // The same decision for a given program folder: the folder itself when it
+  // (and its INIFiles folder, if present) can be written, else the XDG
+  // location, seeded. Without any XDG location the program folder is used.
+  // isWritable decides whether a folder can be written (FolderIsWritable by
+  // default).
+  static TProgramPaths ForProgramFolder(const std::string& programFolder,
+                                        const std::function<bool(const std::string&)>& isWritable = {});
 
   // Paths below the given program folder; writable files go below
   // writableRoot (by default the program folder itself). Nothing is created.

@@ -8,12 +8,35 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace quorta {
 namespace {
 
 namespace fs = std::filesystem;
 using quorta::testing::TempFolder;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 
 TEST(ProgramPathsUnit, EveryPathLiesBelowTheProgramFolder) {
   const TProgramPaths paths("/opt/q");
@@ -64,20 +87,40 @@ TEST(ProgramPathsUnit, SeedingCopiesMissingShippedFilesOnce) {
 }
 
 TEST(ProgramPathsUnit, XdgRootFollowsTheEnvironment) {
-  const char* oldData = std::getenv("XDG_DATA_HOME");
-  const std::string savedData = oldData ? oldData : "";
-  ::setenv("XDG_DATA_HOME", "/x/data", 1);
-  EXPECT_EQ(TProgramPaths::XdgWritableRoot(), "/x/data/quorta");
-  ::setenv("XDG_DATA_HOME", "relative/not/allowed", 1);
-  const char* home = std::getenv("HOME");
-  if (home && fs::path(home).is_absolute()) {
-    EXPECT_EQ(TProgramPaths::XdgWritableRoot(), (fs::path(home) / ".local/share/quorta").string());
+  {
+    const ScopedEnv env("XDG_DATA_HOME", "/x/data");
+    EXPECT_EQ(TProgramPaths::XdgWritableRoot(), "/x/data/quorta");
   }
-  if (oldData) {
-    ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
-  }
+  const ScopedEnv relative("XDG_DATA_HOME", "relative/not/allowed");
+  const ScopedEnv home("HOME", "/home/someone");
+  EXPECT_EQ(TProgramPaths::XdgWritableRoot(), "/home/someone/.local/share/quorta");
+  const ScopedEnv noHome("HOME", "");
+  EXPECT_EQ(TProgramPaths::XdgWritableRoot(), "");
+}
+
+TEST(ProgramPathsUnit, ReadOnlyProgramFolderMovesTheWritableFilesToXdg) {
+  TempFolder program;
+  TempFolder xdg;
+  program.Write("INIFiles/Quorta.ini", "[Program]\nfirstStart=1\n");
+  program.Write("INIFiles/languages.txt", "1\tEnglish\tDeutsch\n");
+  const ScopedEnv env("XDG_DATA_HOME", xdg.Path().string());
+  const std::string iniFiles = (program.Path() / "INIFiles").string();
+
+  const TProgramPaths writable = TProgramPaths::ForProgramFolder(program.Path().string(), FolderIsWritable);
+  EXPECT_FALSE(writable.UsesSeparateWritableRoot());
+
+  // A system-wide install: the shipped INIFiles folder cannot be written.
+  const auto readOnlyIniFiles = [&iniFiles](const std::string& path) { return path != iniFiles; };
+  const TProgramPaths readOnly = TProgramPaths::ForProgramFolder(program.Path().string(), readOnlyIniFiles);
+  ASSERT_TRUE(readOnly.UsesSeparateWritableRoot());
+  EXPECT_EQ(readOnly.IniFile(), (xdg.Path() / "quorta/INIFiles/Quorta.ini").string());
+  EXPECT_EQ(readOnly.LanguagesFile(), (program.Path() / "INIFiles/languages.txt").string());
+  EXPECT_EQ(xdg.Read("quorta/INIFiles/Quorta.ini"), "[Program]\nfirstStart=1\n") << "seeded from the shipped file";
+  EXPECT_TRUE(FolderExists(readOnly.DefaultDataFolder()));
+  EXPECT_TRUE(FolderExists(readOnly.DefaultExportFolder()));
+
+  const auto nothingWritable = [](const std::string&) { return false; };
+  EXPECT_TRUE(TProgramPaths::ForProgramFolder(program.Path().string(), nothingWritable).UsesSeparateWritableRoot());
 }
 
 TEST(ProgramPathsUnit, RunningProgramIsFoundFromTheExecutable) {
