@@ -17,6 +17,10 @@ namespace {
 constexpr int kIdlePollMs = 500;
 // After a read error the master is left alone this long before the next try.
 constexpr int kErrorBackoffMs = 100;
+// A frame is sent in one go; after a pause this long a half-received frame is
+// dropped, as a device's receiver does, so that a stray STX with a large LEN
+// cannot swallow the requests that follow it.
+constexpr auto kFrameGap = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -103,6 +107,8 @@ void BusEngine::Receive(SimClock::time_point now) {
   }
   const std::span<const std::uint8_t> received(buffer.data(), static_cast<std::size_t>(count));
   if (echo_) transmitter_.Enqueue({received.begin(), received.end()}, now);
+  if (decoder_.PendingBytes() > 0 && now - lastReceived_ > kFrameGap) decoder_.Reset();
+  lastReceived_ = now;
   for (const auto& frame : decoder_.Feed(received)) {
     std::vector<Outgoing> replies;
     {

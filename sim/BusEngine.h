@@ -56,6 +56,7 @@ class BusEngine {
   BusDispatcher dispatcher_;
   PacedTransmitter transmitter_;
   linkcommon::qlx::FrameDecoder decoder_;
+  SimClock::time_point lastReceived_{};
   std::atomic<bool> stopRequested_{false};
   bool dropped_ = false;
   std::thread thread_;

@@ -18,6 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 using std::chrono::milliseconds;
 using testing::ElementsAre;
 
+// The first byte of an answer, 0 for an empty one (so a comparison fails instead of crashing).
+std::uint8_t FirstByte(const Bytes& data) { return data.empty() ? 0 : data.front(); }
+
 qlx::Frame Request(std::uint8_t destination, std::uint8_t command, Bytes data = {}) {
   return qlx::Frame{destination, command, std::move(data), true};
 }
@@ -83,7 +86,7 @@ TEST_F(SimBusDispatch, AnyDeviceAddressCollidesWhenSeveralAnswer) {
   const auto single = Decode(Ask(qlx::kAnyDevice, qlx::cmdIdentity));
   ASSERT_EQ(single.size(), 1u);
   EXPECT_TRUE(single[0].checksumOk);
-  EXPECT_EQ(single[0].data.front(), 'W');
+  EXPECT_EQ(FirstByte(single[0].data), 'W');
 }
 
 TEST_F(SimBusDispatch, FaultsShapeTheAnswer) {
@@ -94,7 +97,7 @@ TEST_F(SimBusDispatch, FaultsShapeTheAnswer) {
   const auto broken = Decode(Ask('a', qlx::cmdIdentity));
   ASSERT_EQ(broken.size(), 1u);
   EXPECT_FALSE(broken[0].checksumOk);
-  EXPECT_EQ(broken[0].data.front(), 'P');
+  EXPECT_EQ(FirstByte(broken[0].data), 'P');
 
   ASSERT_TRUE(dispatcher_.SetFault('g', Fault::late));
   const auto late = Ask('g', qlx::cmdIdentity);

@@ -25,6 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+// The first byte of an answer, 0 for an empty one (so a comparison fails instead of crashing).
+std::uint8_t FirstByte(const Bytes& data) { return data.empty() ? 0 : data.front(); }
+
 constexpr auto kAnswerTimeout = 3s;
 
 const char* const kBusConfig = R"json({"buses": [
@@ -123,7 +126,7 @@ TEST_F(SimProcessTest, MeasuringValuesStateAndBusAddress) {
 
   EXPECT_THAT(client.AskData('b', qlx::cmdBusAddress), ElementsAre('b'));
   EXPECT_THAT(client.AskData('b', qlx::cmdBusAddress, {'x'}), ElementsAre('x'));
-  EXPECT_THAT(client.AskData('x', qlx::cmdIdentity).front(), 'W');
+  EXPECT_EQ(FirstByte(client.AskData('x', qlx::cmdIdentity)), 'W');
   client.Send('b', qlx::cmdIdentity);
   EXPECT_EQ(client.Answer(1s), std::nullopt);
 }
@@ -145,7 +148,7 @@ TEST_F(SimProcessTest, SeveralSensorsAnsweringTheAnyDeviceAddressCollide) {
 
   ASSERT_EQ(sim_.Send("fault 7 a silent"), "OK");
   ASSERT_EQ(sim_.Send("fault 7 g silent"), "OK");
-  EXPECT_THAT(client.AskData(qlx::kAnyDevice, qlx::cmdIdentity).front(), 'W');
+  EXPECT_EQ(FirstByte(client.AskData(qlx::kAnyDevice, qlx::cmdIdentity)), 'W');
 }
 
 TEST_F(SimProcessTest, EchoBusSendsTheRequestBackBeforeTheAnswer) {
@@ -189,7 +192,7 @@ TEST_F(SimProcessTest, FaultsChangedWhileRunning) {
   EXPECT_TRUE(decoder.Feed(garbage).empty());
 
   ASSERT_EQ(sim_.Send("fault 7 a none"), "OK");
-  EXPECT_THAT(client.AskData('a', qlx::cmdIdentity).front(), 'P');
+  EXPECT_EQ(FirstByte(client.AskData('a', qlx::cmdIdentity)), 'P');
 }
 
 TEST_F(SimProcessTest, LateAnswersComeAfterAByteTimeOut) {
@@ -202,12 +205,12 @@ TEST_F(SimProcessTest, LateAnswersComeAfterAByteTimeOut) {
   const auto late = client.Answer(5s);
   ASSERT_TRUE(late);
   EXPECT_TRUE(late->checksumOk);
-  EXPECT_EQ(late->data.front(), 'W');
+  EXPECT_EQ(FirstByte(late->data), 'W');
 }
 
 TEST_F(SimProcessTest, DropHangsUpTheLine) {
   BusClient client(sim_.PortPath(7));
-  EXPECT_THAT(client.AskData('a', qlx::cmdIdentity).front(), 'P');
+  EXPECT_EQ(FirstByte(client.AskData('a', qlx::cmdIdentity)), 'P');
   ASSERT_EQ(sim_.Send("drop 7"), "OK");
   EXPECT_TRUE(WaitForHangup(client.Fd(), 5s));
   EXPECT_THAT(sim_.Send("drop 7"), HasSubstr("ERR"));
@@ -228,10 +231,18 @@ TEST_F(SimProcessTest, AClientClosingItsEndDoesNotDisturbTheBus) {
   // Whatever the first client left unread may still be queued; a fresh request is answered.
   second.Send('b', qlx::cmdIdentity);
   std::optional<qlx::Frame> answer;
-  while ((answer = second.Answer()) && answer->data.front() != 'W') {
+  while ((answer = second.Answer()) && FirstByte(answer->data) != 'W') {
   }
   ASSERT_TRUE(answer);
   EXPECT_TRUE(answer->checksumOk);
+}
+
+TEST_F(SimProcessTest, AnUnfinishedFrameIsDroppedAfterAPauseOnTheLine) {
+  BusClient client(sim_.PortPath(7));
+  // STX with a LEN announcing 250 data bytes that never come.
+  WriteBytes(client.Fd(), Bytes{qlx::kStx, 252, 'a', 0});
+  EXPECT_THAT(ReadFor(client.Fd(), 400ms), testing::IsEmpty());
+  EXPECT_EQ(FirstByte(client.AskData('a', qlx::cmdIdentity)), 'P');
 }
 
 TEST_F(SimProcessTest, BadControlLinesAreAnsweredWithAReason) {

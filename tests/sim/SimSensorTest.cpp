@@ -83,6 +83,7 @@ TEST_F(SimSensorTest, InfoBlockPiecesCarryTheConfiguredHeaderAndChannels) {
   // Channel 0's name at descriptor offset 12: "4µm(c)" with µ as the single byte 0xB5.
   const auto channel0 = Ask(sensor, qlx::cmdInfoBlock, {32, 0});
   ASSERT_TRUE(channel0);
+  ASSERT_EQ(channel0->size(), 16u);
   EXPECT_THAT(Bytes(channel0->begin() + 12, channel0->end()), ElementsAre('4', 0xB5, 'm', '('));
   EXPECT_THAT(Ask(sensor, qlx::cmdInfoBlock, {64, 0}),
               testing::Optional(ElementsAreArray(expectedTemperature.begin(), expectedTemperature.begin() + 16)));
