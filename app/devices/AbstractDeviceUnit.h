@@ -5,7 +5,9 @@
 // callers take the device's protocol, port, address and texts and call the
 // matching library family themselves.
 //
-// Texts are UTF-8. Channel indices outside the channels give neutral results
+// Texts are UTF-8; a caller hands them to a link library as Windows-1252
+// (Utf8ToCp1252), the request text of GetMaskText included. Texts coming back
+// from a library may be passed in either form. Channel indices outside the channels give neutral results
 // (-1, empty, nullptr) and change nothing.
 
 #include <cstdint>

@@ -113,7 +113,6 @@ void TDeviceCore::WriteIdentityKeys(TIniFile& ini, std::string_view section, TKe
 void TDeviceCore::StoreValuesAndState(std::string_view valueText, int stateByte, int stateCode,
                                       const std::vector<int>& skipAfter) {
   std::string_view rest = valueText;
-  bool linesLeft = true;
   const auto takeLine = [&]() -> std::string_view {
     const auto end = rest.find(linkcommon::kFieldSeparator);
     if (end == std::string_view::npos) {
@@ -126,8 +125,8 @@ void TDeviceCore::StoreValuesAndState(std::string_view valueText, int stateByte,
     return line;
   };
   for (std::size_t i = 0; i < channels_.size(); ++i) {
-    linesLeft = !linkcommon::Trim(rest).empty();
-    channels_[i]->SetValue(linesLeft ? channels_[i]->ReadValueText(takeLine()) : -1.0);
+    const bool lineLeft = !linkcommon::Trim(rest).empty();
+    channels_[i]->SetValue(lineLeft ? channels_[i]->ReadValueText(takeLine()) : -1.0);
     for (int k = 0; k < skipAfter[i]; ++k) takeLine();
   }
   stateText_ = AnyTextToUtf8(linkcommon::Trim(rest));

@@ -2,12 +2,14 @@
 
 #include "AbstractDeviceUnit.h"
 #include "ChannelUnit.h"
+#include "DeviceTextUnit.h"
 #include "LinkText.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace quorta {
 namespace {
@@ -21,15 +23,6 @@ bool StartsWithAny(std::string_view sensorId, std::initializer_list<std::string_
 }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 constexpr std::array<std::string_view, 10> kSizeChannelNames = {
     "2-5µm", "5-15µm", "15-25µm", "25-50µm", "50-100µm", "4-6µm", "6-14µm", "14-21µm", "21-38µm", "38-70µm"};
@@ -108,7 +101,10 @@ double FirmwareVersion(std::string_view sensorId) {
 }
 
 int VersionCode(std::string_view sensorId) {
-  return static_cast<int>(std::lround(FirmwareVersion(sensorId) * 100.0));
+  const double code = std::round(FirmwareVersion(sensorId) * 100.0);
+  // Absurd version texts must not overflow the code.
+  if (!(code < static_cast<double>(std::numeric_limits<int>::max()))) return 0;
+  return static_cast<int>(code);
 }
 
 bool HasRM6Settings(std::string_view id) { return IsRM6Family(id) && !IsRMNova(id) && VersionCode(id) >= 120; }
@@ -122,7 +118,7 @@ bool HasSizeChannels(const TAbstractDevice& device) {
     const TDeviceChannel* channel = device.GetChannel(i);
     if (!channel) continue;
     for (std::string_view name : kSizeChannelNames) {
-      if (EqualsIgnoringCase(channel->Name(), name)) {
+      if (SameTextIgnoringCase(channel->Name(), name)) {
         ++sizeChannels;
         break;
       }

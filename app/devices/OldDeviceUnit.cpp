@@ -1,5 +1,6 @@
 #include "OldDeviceUnit.h"
 
+#include "LinkText.h"
 #include "NumberTextUnit.h"
 
 #include <optional>
@@ -112,14 +113,6 @@ std::optional<double> ReadVersion(std::string_view version) {
   return ParseNumberText(version.substr(start)).value_or(0.0);
 }
 
-std::string WithoutBlanks(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c != ' ') out.push_back(c);
-  }
-  return out;
-}
-
 }  // namespace
 
 TDevice::TDevice() { Rows.fill(std::string(kEmptyOldDeviceRow)); }
@@ -130,7 +123,7 @@ TOldDeviceResult BuildOldDevice(int mode, std::string_view text) {
   const std::string_view modelPart = blank == std::string_view::npos ? text : text.substr(0, blank);
   const std::string_view versionPart = blank == std::string_view::npos ? std::string_view{} : text.substr(blank + 1);
   const std::optional<double> version = ReadVersion(versionPart);
-  const std::string model = WithoutBlanks(modelPart);
+  const std::string model = linkcommon::WithoutBlanks(modelPart);
   if (!version || model.size() <= 2) {
     result.Error = odNoVersion;
     return result;

@@ -1,6 +1,7 @@
 #include "SensorInfoUnit.h"
 
 #include "Cp1252Unit.h"
+#include "DeviceTextUnit.h"
 #include "IniFileUnit.h"
 #include "LinkText.h"
 #include "NumberTextUnit.h"
@@ -81,12 +82,6 @@ std::size_t CountSeparators(std::string_view text) {
 
 // Fewer separators than this and the header cannot be there at all.
 constexpr std::size_t kMinHeaderSeparators = 11;
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // Gives repeated names (ignoring case) "_1", "_2", ... in channel order.
 // Empty names stay empty so that the checker still refuses them.

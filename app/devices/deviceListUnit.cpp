@@ -1,6 +1,7 @@
 #include "deviceListUnit.h"
 
 #include "ChannelUnit.h"
+#include "DeviceTextUnit.h"
 #include "LinkText.h"
 #include "ModelTableUnit.h"
 
@@ -8,12 +9,6 @@
 
 namespace quorta {
 namespace {
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The protocol tests only look at the first 256 positions.
 constexpr int kProtocolTestLimit = 256;
 }  // namespace

@@ -88,7 +88,8 @@ TEST(VersionCode, TrailingDigitsAndDots) {
     const char* id;
     int code;
   } cases[] = {{"PX4 1.25", 125}, {"LU39 V2.05  ", 205}, {"GW-D-9 2.3", 230}, {"DK77", 7700},
-               {"NoVersion", 0},  {"", 0},               {"X 1.2.3", 0},      {"X 2.", 200}};
+               {"NoVersion", 0},  {"", 0},               {"X 1.2.3", 0},      {"X 2.", 200},
+               {"X 99999999999.5", 0}};
   for (const auto& c : cases) EXPECT_EQ(VersionCode(c.id), c.code) << c.id;
   EXPECT_TRUE(IsOldGWD9("GW-D-9 2.29"));
   EXPECT_FALSE(IsOldGWD9("GW-D-9 2.30"));
