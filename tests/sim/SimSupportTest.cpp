@@ -74,5 +74,11 @@ TEST(SimSupportSimProcess, AFailedStartReportsTheSimulatorsReason) {
   }
 }
 
+TEST(SimSupportSimProcess, ControlLinesToAnEndedSimulatorFailWithAnException) {
+  SimProcess sim(R"({"buses": [{"com": 3, "sensors": [{"address": "a", "identity": "PX52 1.00"}]}]})");
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_THROW(sim.Send("fault 3 a none"), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace quorta::testsupport

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,27 @@ struct Pipe {
   UniqueFd read;
   UniqueFd write;
 };
+
+// The child's stdin is a socket, so that writing to a child that has already
+// ended fails with EPIPE (MSG_NOSIGNAL) instead of killing the test with SIGPIPE.
+Pipe MakeInputChannel() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    throw std::system_error(errno, std::generic_category(), "socketpair");
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+bool SendLine(int fd, const std::string& line) {
+  const std::string withNewline = line + "\n";
+  std::size_t sent = 0;
+  while (sent < withNewline.size()) {
+    const auto result = ::send(fd, withNewline.data() + sent, withNewline.size() - sent, MSG_NOSIGNAL);
+    if (result < 0 && errno == EINTR) continue;
+    if (result <= 0) return false;
+    sent += static_cast<std::size_t>(result);
+  }
+  return true;
+}
 
 Pipe MakePipe() {
   int fds[2];
@@ -99,12 +121,15 @@ SimProcess::SimProcess(const std::string& configJson, SimOptions options)
   const std::string configPath = dir_.Write("config.json", configJson);
   if (options.initialComportsIni) dir_.Write("comports.ini", *options.initialComportsIni);
 
-  Pipe input = MakePipe();
+  Pipe input = MakeInputChannel();
   Pipe output = MakePipe();
   const UniqueFd errors = OpenForWriting(stderrPath_);
   std::vector<std::string> args{"--config", configPath, "--comports", comportsIni_};
   args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
   pid_ = Spawn(args, input.read.Get(), output.write.Get(), errors.Get());
+  // Only the child keeps its ends, so its exit shows here as end of file.
+  input.read.Reset();
+  output.write.Reset();
   toChild_ = std::move(input.write);
   fromChild_ = std::move(output.read);
 
@@ -140,8 +165,8 @@ std::string SimProcess::PortPath(int com) const {
 }
 
 std::string SimProcess::Send(const std::string& line, std::chrono::milliseconds timeout) {
-  const std::string withNewline = line + "\n";
-  WriteBytes(toChild_.Get(), std::span(reinterpret_cast<const std::uint8_t*>(withNewline.data()), withNewline.size()));
+  if (!SendLine(toChild_.Get(), line))
+    throw std::runtime_error("quorta-sim no longer reads its input; stderr: " + StderrText());
   const auto reply = ReadLine(timeout);
   if (!reply) throw std::runtime_error("quorta-sim did not answer \"" + line + "\"; stderr: " + StderrText());
   return *reply;
@@ -175,8 +200,7 @@ std::optional<int> SimProcess::WaitExit(std::chrono::milliseconds timeout) {
 
 int SimProcess::Stop(std::chrono::milliseconds timeout) {
   if (!exitCode_) {
-    const std::string quit = "quit\n";
-    [[maybe_unused]] const auto written = ::write(toChild_.Get(), quit.data(), quit.size());
+    SendLine(toChild_.Get(), "quit");
     if (!WaitExit(timeout)) exitCode_ = EndByForce(pid_);
   }
   return *exitCode_;
