@@ -50,7 +50,8 @@ class TIniFile {
   double ReadFloat(std::string_view section, std::string_view key, double defaultValue) const;
 
   // Each returns false when the change could not be written to disk (Immediate
-  // mode) or when section or key is empty; the change is kept in memory anyway.
+  // mode) or when section or key is empty. A change that could not be written
+  // stays in memory until the next change re-reads the file.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view key, long long value);
   bool WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"

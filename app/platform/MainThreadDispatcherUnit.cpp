@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <future>
+#include <iterator>
 #include <memory>
 
 namespace quorta {
@@ -45,7 +46,18 @@ void TLoopDispatcher::ProcessMessages() {
     std::lock_guard lock(mutex_);
     batch.swap(queue_);
   }
-  for (auto& fn : batch) fn();
+  while (!batch.empty()) {
+    auto fn = std::move(batch.front());
+    batch.pop_front();
+    try {
+      fn();
+    } catch (...) {
+      // The rest of the batch stays queued, in order, for the next call.
+      std::lock_guard lock(mutex_);
+      queue_.insert(queue_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+      throw;
+    }
+  }
 }
 
 bool TLoopDispatcher::WaitAndProcessMessages(std::chrono::milliseconds timeout) {

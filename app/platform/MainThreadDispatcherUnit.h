@@ -23,7 +23,8 @@ class TMainThreadDispatcher {
   virtual bool IsMainThread() const = 0;
 
   // Main thread only: runs everything queued so far ("let window messages be
-  // processed").
+  // processed"). An exception from queued work ends the call and reaches the
+  // caller; the work queued after it stays queued.
   virtual void ProcessMessages() = 0;
 
   // Main thread only: blocks until something is queued or the time-out

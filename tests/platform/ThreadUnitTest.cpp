@@ -137,6 +137,19 @@ TEST(ThreadUnit, ProcessMessagesRunsWorkInOrderAndLeavesNewWorkForLater) {
   EXPECT_FALSE(dispatcher.WaitAndProcessMessages(1ms));
 }
 
+TEST(ThreadUnit, AThrowingMessageKeepsTheRestQueued) {
+  TLoopDispatcher dispatcher;
+  std::vector<int> order;
+  dispatcher.Queue([&] { order.push_back(1); });
+  dispatcher.Queue([] { throw std::runtime_error("handler failed"); });
+  dispatcher.Queue([&] { order.push_back(3); });
+  EXPECT_THROW(dispatcher.ProcessMessages(), std::runtime_error);
+  EXPECT_EQ(order, (std::vector<int>{1}));
+  EXPECT_EQ(dispatcher.PendingCount(), 1u);
+  dispatcher.ProcessMessages();
+  EXPECT_EQ(order, (std::vector<int>{1, 3}));
+}
+
 TEST(ThreadUnit, SynchronizeOnTheMainThreadRunsAtOnce) {
   TLoopDispatcher dispatcher;
   int ran = 0;

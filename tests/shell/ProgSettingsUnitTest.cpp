@@ -328,6 +328,13 @@ TEST_F(ProgSettingsTest, HistoryKeepsExistingFilesInUseOrder) {
   EXPECT_EQ(r.History(), (std::vector<std::string>{b, a}));
 }
 
+TEST(ProgSettingsSingleton, OneObjectForTheRunningProgram) {
+  TProgSettings& first = GetProgSettings();
+  EXPECT_EQ(&first, &GetProgSettings());
+  EXPECT_EQ(first.Paths().ProgramFolder(), ExecutableFolder());
+  EXPECT_EQ(first.ProductTitle(), MakeProductTitle(MakeProgramVersion(QUORTA_VERSION_TEXT, "")));
+}
+
 TEST_F(ProgSettingsTest, ProgramIdentity) {
   const TProgramVersion v = MakeProgramVersion("2.5.0.3", "01.02.2026");
   EXPECT_EQ(v.VersionText, "02.05");
