@@ -16,13 +16,13 @@ std::string Replaced(std::string text, std::string_view bad, char replacement) {
 }
 }  // namespace
 
-TDeviceCore::TDeviceCore(TIdentity identity)
+TDeviceCore::TDeviceCore(TIdentity identity, std::string infoText)
     : protocol_(identity.protocol),
       port_(identity.port),
       sensorId_(std::move(identity.sensorId)),
       baudrate_(identity.baudrate),
       busAddress_(identity.busAddress),
-      infoText_(std::move(identity.infoText)),
+      infoText_(std::move(infoText)),
       displayName_(sensorId_) {}
 
 void TDeviceCore::AddChannel(const TChannelInfoRec& info) {

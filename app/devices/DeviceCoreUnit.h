@@ -63,9 +63,8 @@ class TDeviceCore : public TAbstractDevice {
     std::string sensorId;
     int baudrate = 0;
     std::uint32_t busAddress = 0;
-    std::string infoText;
   };
-  explicit TDeviceCore(TIdentity identity);
+  TDeviceCore(TIdentity identity, std::string infoText);
 
   void AddChannel(const TChannelInfoRec& info);
   // The channels' current definitions (with committed edits), in order.

@@ -5,10 +5,7 @@
 namespace quorta {
 
 TDmbRecordDevice::TDmbRecordDevice(TIdentity identity, const TDMBGeneralSensorInfoRec& rec)
-    : TDeviceCore([&] {
-        identity.infoText = rec.InfoText;
-        return std::move(identity);
-      }()),
+    : TDeviceCore(std::move(identity), rec.InfoText),
       header_(rec.Header),
       reserved_(rec.Reserved) {
   const int count = UsedDmbChannels(header_);

@@ -12,10 +12,7 @@ bool MaskBit(std::uint32_t mask, int index) { return index < 32 && ((mask >> ind
 }  // namespace
 
 TQlxRecordDevice::TQlxRecordDevice(TIdentity identity, const TQLXGeneralSensorInfoRec& rec)
-    : TDeviceCore([&] {
-        identity.infoText = rec.InfoText;
-        return std::move(identity);
-      }()),
+    : TDeviceCore(std::move(identity), rec.InfoText),
       header_(rec.Header),
       maskText_(rec.MaskText) {
   const int count = UsedQlxChannels(header_);

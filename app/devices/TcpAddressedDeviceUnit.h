@@ -28,7 +28,7 @@ class TTcpAddressed : public RecordDevice {
   template <typename Rec>
   TTcpAddressed(int protocol, int tcpPort, const Rec& rec, std::string_view ipText, std::string_view sensorId)
       : RecordDevice(typename RecordDevice::TIdentity{protocol, tcpPort, std::string(sensorId), 0,
-                                                      IpTextToAddress(ipText), {}},
+                                                      IpTextToAddress(ipText)},
                      rec),
         hostText_(ipText) {}
 

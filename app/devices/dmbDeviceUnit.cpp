@@ -18,7 +18,7 @@ bool IsValidFieldbusAddressText(std::string_view text) {
 
 TDMBDevice::TDMBDevice(int comPort, const TDMBGeneralSensorInfoRec& rec, std::string_view sensorId,
                        int baudrate, std::uint32_t busAddress)
-    : TDmbRecordDevice(TIdentity{pnDMB, comPort, std::string(sensorId), baudrate, busAddress, {}}, rec) {}
+    : TDmbRecordDevice(TIdentity{pnDMB, comPort, std::string(sensorId), baudrate, busAddress}, rec) {}
 
 std::string TDMBDevice::GetDescription() const {
   return "COM " + std::to_string(GetPort()) + ", " + GetAddressText();

@@ -8,7 +8,7 @@ bool IsValidQlxAddressText(std::string_view text) {
 
 TQLXDevice::TQLXDevice(int comPort, const TQLXGeneralSensorInfoRec& rec, std::string_view sensorId,
                        int baudrate, std::uint32_t busAddress)
-    : TQlxRecordDevice(TIdentity{pnQLX, comPort, std::string(sensorId), baudrate, busAddress, {}}, rec) {}
+    : TQlxRecordDevice(TIdentity{pnQLX, comPort, std::string(sensorId), baudrate, busAddress}, rec) {}
 
 std::string TQLXDevice::GetAddressText() const {
   const std::uint32_t address = GetBusAddress();
