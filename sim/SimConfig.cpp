@@ -141,22 +141,22 @@ GeneratorConfig ReadGenerator(const json& value, const std::string& path) {
     const char* name;
     GeneratorKind kind;
     const char* levelKey;
+    std::optional<double> levelFallback;  // nothing: the key is required
   };
-  static constexpr KindInfo kKinds[] = {
-      {"constant", GeneratorKind::constant, "value"},
-      {"particles", GeneratorKind::particles, "base"},
-      {"temperature", GeneratorKind::temperature, "setPoint"},
-      {"saturation", GeneratorKind::saturation, "start"},
-      {"flow", GeneratorKind::flow, "setPoint"},
+  static const KindInfo kKinds[] = {
+      {"constant", GeneratorKind::constant, "value", std::nullopt},
+      {"particles", GeneratorKind::particles, "base", std::nullopt},
+      {"temperature", GeneratorKind::temperature, "setPoint", std::nullopt},
+      {"saturation", GeneratorKind::saturation, "start", 30.0},
+      {"flow", GeneratorKind::flow, "setPoint", std::nullopt},
   };
   for (const auto& info : kKinds) {
     if (kindName != info.name) continue;
     GeneratorConfig generator;
     generator.kind = info.kind;
-    if (info.kind == GeneratorKind::constant || info.kind == GeneratorKind::particles) {
-      if (!reader.Find(info.levelKey)) ObjectReader::Fail(reader.PathOf(info.levelKey), "missing");
-    }
-    generator.level = reader.Number(info.levelKey, info.kind == GeneratorKind::saturation ? 30.0 : 0.0);
+    if (!info.levelFallback && !reader.Find(info.levelKey))
+      ObjectReader::Fail(reader.PathOf(info.levelKey), "missing");
+    generator.level = reader.Number(info.levelKey, info.levelFallback.value_or(0.0));
     generator.step = reader.Number("step", 0.0);
     if (generator.step < 0.0) ObjectReader::Fail(reader.PathOf("step"), "must not be negative");
     if (info.kind == GeneratorKind::particles && generator.level < 0.0)
