@@ -2,28 +2,52 @@
 
 #include <atomic>
 #include <exception>
-#include <future>
 #include <iterator>
 #include <memory>
 
 namespace quorta {
+
+namespace {
+
+// Hand-over between the waiting thread and the main thread. Everything in it
+// is touched only under the mutex, so the exception object, created on the
+// main thread, passes to the waiting thread with a clear order.
+struct TSyncCall {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+}  // namespace
 
 void TMainThreadDispatcher::Synchronize(const std::function<void()>& fn) {
   if (IsMainThread()) {
     fn();
     return;
   }
-  auto done = std::make_shared<std::promise<void>>();
-  auto finished = done->get_future();
-  Queue([fn, done] {
+  auto call = std::make_shared<TSyncCall>();
+  Queue([fn, call] {
+    std::exception_ptr error;
     try {
       fn();
-      done->set_value();
     } catch (...) {
-      done->set_exception(std::current_exception());
+      error = std::current_exception();
     }
+    {
+      std::lock_guard lock(call->mutex);
+      call->error = std::move(error);
+      call->done = true;
+    }
+    call->finished.notify_all();
   });
-  finished.get();
+  std::exception_ptr error;
+  {
+    std::unique_lock lock(call->mutex);
+    call->finished.wait(lock, [&call] { return call->done; });
+    error = std::move(call->error);
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 TLoopDispatcher::TLoopDispatcher() : mainThread_(std::this_thread::get_id()) {}
