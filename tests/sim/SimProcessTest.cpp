@@ -352,6 +352,23 @@ TEST(SimLifecycle, AComportsIniThatCannotBeWrittenStopsWithCodeOne) {
   EXPECT_EQ(run.stdoutText, "");
 }
 
+TEST(SimLifecycle, TheSeedReplaysTheSameValues) {
+  // Values frozen at their first step, so that only the seed decides them.
+  const std::string config = R"json({"buses": [{"com": 5, "baud": 0, "sensors": [
+      {"address": "a", "identity": "PX52 1.00", "updateMs": 3600000, "channels": [
+        {"name": "4µm(c)", "dataSize": 4, "generator": {"kind": "particles", "base": 42000}},
+        {"name": "Temp", "decimals": 2, "dataSize": 4, "generator": {"kind": "temperature", "setPoint": 40}}]}]}]})json";
+  const auto firstValues = [&](const std::string& seed) {
+    SimProcess sim(config, SimOptions{.extraArgs = {"--seed", seed}, .initialComportsIni = std::nullopt});
+    BusClient client(sim.PortPath(5));
+    return client.AskData('a', qlx::cmdMeasuringValues);
+  };
+  const Bytes seven = firstValues("7");
+  ASSERT_EQ(seven.size(), 8u);
+  EXPECT_EQ(firstValues("7"), seven);
+  EXPECT_NE(firstValues("8"), seven);
+}
+
 std::string DemoConfig() { return ReadTextFile(std::string(QUORTA_SOURCE_DIR) + "/dist/sim/demo.json"); }
 
 // Reads a sensor's channel descriptors and masks over the wire, then its values.
