@@ -1,5 +1,7 @@
 #include "IniFileUnit.h"
 
+#include "FileReadUnit.h"
+#include "CaseTextUnit.h"
 #include "NumberTextUnit.h"
 
 #include <SimpleIni.h>
@@ -40,15 +42,6 @@ std::string SingleLine(std::string_view value) {
   return line;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<int> ParseIniInteger(std::string_view text) {
   text = TrimBlanks(text);
   bool negative = false;
@@ -75,25 +68,6 @@ std::optional<int> ParseIniInteger(std::string_view text) {
   return static_cast<int>(value);
 }
 
-// Reads the whole file; false unless it is a readable regular file.
-bool ReadRegularFile(const std::string& path, std::string& text) {
-  if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  char buffer[16384];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace
 
 TIniFile::TIniFile(std::string path, TIniWriteMode mode)
@@ -110,7 +84,7 @@ void TIniFile::ReloadFromDisk() {
   // A missing, unreadable or non-regular file simply reads as empty; SimpleIni
   // parses any bytes without failing on garbage.
   std::string text;
-  if (!ReadRegularFile(path_, text)) return;
+  if (ReadWholeFile(path_, text) != TReadResult::Ok) return;
   if (content_->ini.LoadData(text.data(), text.size()) < 0) content_ = std::make_unique<Content>();
 }
 

@@ -1,5 +1,7 @@
 #include "ProgramPathsUnit.h"
 
+#include "CaseTextUnit.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,15 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Join(const std::string& folder, const char* name) { return (fs::path(folder) / name).string(); }
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

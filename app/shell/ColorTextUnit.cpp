@@ -1,5 +1,7 @@
 #include "ColorTextUnit.h"
 
+#include "CaseTextUnit.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -20,15 +22,6 @@ constexpr TNamedColor kNamedColors[] = {
     {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
     {"clLtGray", 0xC0C0C0},     {"clDkGray", 0x808080},
 };
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

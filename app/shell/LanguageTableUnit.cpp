@@ -1,5 +1,6 @@
 #include "LanguageTableUnit.h"
 
+#include "FileReadUnit.h"
 #include "Cp1252Unit.h"
 #include "NumberTextUnit.h"
 
@@ -31,25 +32,6 @@ void ForEachLine(std::string_view text, Fn fn) {
     if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
     start = end + 1;
   }
-}
-
-enum class TReadResult { Ok, NotFound, NoAccess };
-
-TReadResult ReadWholeFile(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? TReadResult::NotFound : TReadResult::NoAccess;
-  struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok ? TReadResult::Ok : TReadResult::NoAccess;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ProfileSettingsUnit.h"
 
+#include "CaseTextUnit.h"
 #include "IniFileUnit.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace quorta {
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // Lower case without any blank, for comparing channel names.
 std::string ComparableName(std::string_view name) {
