@@ -18,10 +18,6 @@ constexpr int kLongWaitTries = 60;
 
 TCom3Connector::~TCom3Connector() { ClosePort(); }
 
-int TCom3Connector::TransferMs(int byteCount, int baud) {
-  return baud > 0 ? static_cast<int>(static_cast<long long>(byteCount) * 10000 / baud) : 0;
-}
-
 void TCom3Connector::Trace(std::string line) {
   if (trace_ != nullptr) trace_->Add(std::move(line));
 }

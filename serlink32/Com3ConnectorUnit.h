@@ -93,7 +93,9 @@ class TCom3Connector {
                           std::span<std::uint8_t> answer);
 
   // Transfer time of byteCount bytes in milliseconds (10 bits per byte).
-  static int TransferMs(int byteCount, int baud);
+  static constexpr int TransferMs(int byteCount, int baud) {
+    return baud > 0 ? static_cast<int>(static_cast<long long>(byteCount) * 10000 / baud) : 0;
+  }
 
  private:
   std::unique_ptr<TByteLine> line_;

@@ -101,6 +101,23 @@ TEST_F(SimulatorTest, MeasuringValuesFollowTheMasks) {
   EXPECT_EQ(state, 0);
 }
 
+TEST_F(SimulatorTest, IdentityAndChannelQueriesOfTheSaturationSensor) {
+  OpenBus();
+  std::int32_t err = -1;
+  EXPECT_EQ(CheckDevice_QLX(kCom, 'b', "WT2", "WT4711", &err), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(CheckDevice_QLX(kCom, 'b', "PX52", "", &err), 0);
+  EXPECT_EQ(err, 12);
+  EXPECT_STREQ(GetDeviceSerialNumber_QLX(kCom, 'b', &err), "WT4711");
+  EXPECT_EQ(GetDeviceChannelCount_QLX(kCom, 'b', &err), 2);
+  EXPECT_STREQ(GetDeviceChannelInfo_QLX(kCom, 'b', 0, &err), "SatLevel\r%\r1\r0\r1000\r");
+  EXPECT_EQ(err, 0);
+  const std::string mask = GetDeviceChannelsMask_QLX(kCom, 'b', &err);
+  // Saturation with minimum and maximum, then the temperature.
+  EXPECT_EQ(Lines(GetDeviceMeasuringValues_QLX(kCom, 'b', mask.c_str(), &err)).size(), 4u);
+  EXPECT_EQ(err, 0);
+}
+
 TEST_F(SimulatorTest, HundredMeasuringCallsOnAnOpenPort) {
   OpenBus();
   std::int32_t err = -1, state = 0, code = 0;

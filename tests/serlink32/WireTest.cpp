@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Com3ConnectorUnit.h"
 #include "FakeSensor.h"
 #include "LinkText.h"
 #include "serlink32.h"
@@ -295,4 +296,14 @@ TEST_F(WireTest, OpenPortStaysOpenAcrossCalls) {
   EXPECT_EQ(err, 0);
   EXPECT_EQ(IsPortOpened_QLX(kCom), 0);
   EXPECT_NE(LinkLog().find(" OPEN PORT: COM 7, 115200"), std::string::npos);
+}
+
+TEST(TransferTime, PausesFollowTheBaudRate) {
+  const struct {
+    int bytes;
+    int baud;
+    int ms;
+  } cases[] = {{10, 9600, 10}, {10, 19200, 5}, {10, 115200, 0}, {255, 9600, 265}, {10, 460800, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(serlink::TCom3Connector::TransferMs(c.bytes, c.baud), c.ms) << c.bytes << " bytes at " << c.baud;
 }
