@@ -1,5 +1,7 @@
 #include "KodraTcpFrame.h"
 
+#include <algorithm>
+
 namespace linkcommon::kodratcp {
 namespace {
 constexpr std::uint8_t kTcpMark = 0x0C;
@@ -84,14 +86,15 @@ namespace linkcommon::modbus {
 std::vector<std::uint8_t> EncodeRequest(std::uint16_t transactionId, std::uint8_t unitId,
                                         std::span<const std::uint8_t> pdu) {
   const auto length = static_cast<std::uint16_t>(pdu.size() + 1);
-  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(transactionId >> 8),
-                                  static_cast<std::uint8_t>(transactionId & 0xFF),
-                                  0,
-                                  0,
-                                  static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(length & 0xFF),
-                                  unitId};
-  frame.insert(frame.end(), pdu.begin(), pdu.end());
+  // Sized once and filled in place (growing an initialised vector by insert
+  // trips a false array-bounds warning of g++ 12 at -O2).
+  std::vector<std::uint8_t> frame(7 + pdu.size());
+  frame[0] = static_cast<std::uint8_t>(transactionId >> 8);
+  frame[1] = static_cast<std::uint8_t>(transactionId & 0xFF);
+  frame[4] = static_cast<std::uint8_t>(length >> 8);
+  frame[5] = static_cast<std::uint8_t>(length & 0xFF);
+  frame[6] = unitId;
+  std::copy(pdu.begin(), pdu.end(), frame.begin() + 7);
   return frame;
 }
 
