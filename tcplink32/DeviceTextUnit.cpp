@@ -155,8 +155,9 @@ std::vector<std::uint8_t> HexLineBytes(std::string_view line) {
   return bytes;
 }
 
-void TLogBlockDecoder::Start(Kind kind, TLogLayout layout) {
+void TLogBlockDecoder::Start(Kind kind, TLogLayout layout, bool signedDirectoryNumbers) {
   kind_ = kind;
+  signedDirectoryNumbers_ = signedDirectoryNumbers;
   layout_ = std::move(layout);
   pending_.clear();
   headerDone_ = false;
@@ -175,8 +176,8 @@ std::string TLogBlockDecoder::Feed(std::span<const std::uint8_t> bytes) {
         le::AppendField(out, ReadNumber(all, pos, 2));
         le::AppendField(out, ReadNumber(all, pos + 2, 2));
         le::AppendField(out, TextField(all.subspan(pos + 4, 32)));
-        le::AppendField(out, ReadNumber(all, pos + 36, 4, true));
-        le::AppendField(out, ReadNumber(all, pos + 40, 4, true));
+        le::AppendField(out, ReadNumber(all, pos + 36, 4, !signedDirectoryNumbers_));
+        le::AppendField(out, ReadNumber(all, pos + 40, 4, !signedDirectoryNumbers_));
         pos += kDirectoryEntry;
       }
       break;

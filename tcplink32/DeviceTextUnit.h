@@ -70,7 +70,8 @@ std::vector<std::uint8_t> HexLineBytes(std::string_view line);
 class TLogBlockDecoder {
  public:
   enum class Kind { directory, header, data };
-  void Start(Kind kind, TLogLayout layout = {});
+  // signedDirectoryNumbers: the directory's two 32-bit numbers as signed (KTP) or unsigned (QLX).
+  void Start(Kind kind, TLogLayout layout = {}, bool signedDirectoryNumbers = false);
   // The text of what the new bytes complete.
   std::string Feed(std::span<const std::uint8_t> bytes);
   // The end of the transfer: the header writes what is left as one text line.
@@ -83,6 +84,7 @@ class TLogBlockDecoder {
   std::vector<std::uint8_t> pending_;
   bool headerDone_ = false;
   int channelsLeft_ = 0;
+  bool signedDirectoryNumbers_ = false;
 };
 
 }  // namespace tcplink

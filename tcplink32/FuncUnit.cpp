@@ -550,7 +550,7 @@ const char* GetDeviceLogDirectory_KTP(const char* host, std::int32_t port, std::
       const std::size_t count = U16At(*answer, 0);
       const std::size_t complete = (answer->size() - 2) / 44;
       TLogBlockDecoder decoder;
-      decoder.Start(TLogBlockDecoder::Kind::directory);
+      decoder.Start(TLogBlockDecoder::Kind::directory, {}, true);
       return decoder.Feed(std::span(*answer).subspan(2, 44 * std::min(count, complete)));
     });
   });

@@ -1,0 +1,128 @@
+// Peers that misbehave: endless streams, oversized frames, broken Base64,
+// a close in mid-frame, silence. Each request ends with its error code within
+// its time-outs, and the library's buffers stay bounded.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "KtpDevice.h"
+#include "LoopbackPeer.h"
+#include "tcplink32.h"
+
+using namespace tcptest;
+namespace ktp = linkcommon::ktp;
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+
+struct ClosedAfterwards {
+  ~ClosedAfterwards() { CloseAllConnections_KTP(); }
+};
+
+// Writes the same text again and again until the other side goes (at most 60 s).
+void Stream(PeerLink& link, const std::string& text) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    link.Write(text);
+    if (link.WaitClosed(1ms)) return;
+  }
+}
+
+std::string WithCheck(const std::string& checked) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", ktp::Crc32(checked));
+  return "[" + checked + "]" + digits + "#\n";
+}
+
+}  // namespace
+
+TEST(BadPeer, EndlessStreamWithoutFrameStartFailsTheKtpRequest) {
+  LoopbackPeer peer([](PeerLink& link) { Stream(link, std::string(4096, 'x')); });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(SearchOneDevice_KTP(kHost, peer.Port(), &err), "");
+  EXPECT_EQ(err, 32);
+}
+
+TEST(BadPeer, EndlessTextAnswerIsCutAt1024Characters) {
+  LoopbackPeer peer([](PeerLink& link) {
+    link.ReadText(3s, 50ms);
+    Stream(link, std::string(4096, 'y'));
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  const std::string answer = Transmit_TimeOut_ASCII(kHost, peer.Port(), 3000, "GO", &err);
+  EXPECT_EQ(answer, std::string(1024, 'y'));
+  EXPECT_EQ(err, 0);
+}
+
+TEST(BadPeer, OversizedFramesAndBrokenBase64AreRefused) {
+  const std::vector<std::pair<std::string, std::string>> answers{
+      {"20 KB frame", WithCheck("t15000c15000v1:" + std::string(20000, 'A'))},
+      {"endless frame", "[" + std::string(30000, 'A')},
+      {"data length not a multiple of 4", WithCheck("t2c2v1:QQ")},
+      {"zero bytes and garbage only", std::string(64, '\0') + "]]]" + "#\n"},
+  };
+  for (const auto& [name, answer] : answers) {
+    LoopbackPeer peer([&](PeerLink& link) {
+      while (link.ReadKtpFrame(2s)) link.Write(answer);
+    });
+    ClosedAfterwards cleanup;
+    std::int32_t err = -1;
+    EXPECT_STREQ(SearchOneDevice_KTP(kHost, peer.Port(), &err), "") << name;
+    EXPECT_EQ(err, 32) << name;
+  }
+}
+
+TEST(BadPeer, ACloseInMidFrameFailsAtOnce) {
+  LoopbackPeer peer([](PeerLink& link) {
+    if (link.ReadKtpFrame()) link.Write("[m0t40c20v1:QUJD");
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(SearchOneDevice_KTP(kHost, peer.Port(), &err), "");
+  EXPECT_EQ(err, 32);
+  // QLX over TCP: the connection is reset after half an answer
+  LoopbackPeer qlxPeer([](PeerLink& link) {
+    if (link.ReadQlxRequest()) link.Write(Bytes{0x02, 0x08, 0x2A});
+    link.Reset();
+  });
+  EXPECT_STREQ(SearchOneDevice_QLXTCP(kHost, qlxPeer.Port(), 'a', &err), "");
+  EXPECT_EQ(err, 32);
+}
+
+TEST(BadPeer, AKtpPeerThatNeverAnswers) {
+  LoopbackPeer peer([](PeerLink& link) { link.WaitClosed(30s); });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_EQ(GetBusAddress_KTP(kHost, peer.Port(), &err), 0);
+  EXPECT_EQ(err, 32);
+}
+
+TEST(BadPeer, AQlxGatewayThatNeverAnswers) {
+  LoopbackPeer peer([](PeerLink& link) { link.WaitClosed(30s); });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_EQ(GetBusAddress_QLXTCP(kHost, peer.Port(), 'a', &err), 0);
+  EXPECT_EQ(err, 32);
+}
+
+TEST(BadPeer, ABusyConnectorRefusesNoTextExchange) {
+  // after a failed QLX exchange (state 2) the idle gate refuses text exchanges
+  LoopbackPeer peer([](PeerLink& link) {
+    if (link.ReadQlxRequest()) link.Write(Bytes{0x05});
+    link.ReadText(3s, 50ms);
+    link.Write("late");
+    link.WaitClosed(5s);
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  EXPECT_STREQ(SearchOneDevice_QLXTCP(kHost, peer.Port(), 'a', &err), "");
+  EXPECT_EQ(err, 32);
+  EXPECT_STREQ(Transmit_ASCII(kHost, peer.Port(), "ping", &err), "");
+  EXPECT_EQ(err, 34);
+}

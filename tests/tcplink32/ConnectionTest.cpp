@@ -1,0 +1,141 @@
+// The connection table and the connection rule against a scripted loopback peer.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "KtpDevice.h"
+#include "LoopbackPeer.h"
+#include "tcplink32.h"
+
+using namespace tcptest;
+
+namespace {
+
+// Every test leaves the library without connections, before its peer goes.
+struct ClosedAfterwards {
+  ~ClosedAfterwards() { CloseAllConnections_KTP(); }
+};
+
+void ServeDevice(PeerLink& link) { ServeKtp(link, SimpleKtpDevice); }
+
+int UnusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+TEST(Connection, HostsMatchByTheirIpv4ValueAndThePortIsIgnored) {
+  LoopbackPeer peer(ServeDevice);
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP("127.000.000.001", peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", 49322), 1);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.2", peer.Port()), 0);
+  CloseConnection_KTP("127.0.0.001", &err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", peer.Port()), 0);
+}
+
+TEST(Connection, HostTextsWithKeyZeroAndBadPortsAreNeverOpen) {
+  LoopbackPeer peer(ServeDevice);
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP("127.0.0.1", peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  for (const char* host : {"127.0.1", "127.0.0.1.1", "0.0.0.0", "localhost", ""})
+    EXPECT_EQ(IsConnectionOpened_KTP(host, peer.Port()), 0) << host;
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", 0), 0);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", 65535), 0);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", 65534), 1);
+}
+
+TEST(Connection, ARequestOnAClosedHostLeavesNoSlotAndAnOpenedOneStays) {
+  LoopbackPeer peer(ServeDevice);
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(SearchOneDevice_KTP("127.0.0.1", peer.Port(), &err), "WT2 KTP 1.0");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", peer.Port()), 0);
+
+  OpenConnection_KTP("127.0.0.1", peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(SearchOneDevice_KTP("127.0.0.1", peer.Port(), &err), "WT2 KTP 1.0");
+    EXPECT_EQ(err, 0);
+  }
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", peer.Port()), 1);
+  EXPECT_EQ(peer.Accepted(), 2);  // one for the lone request, one kept open for three
+}
+
+TEST(Connection, APeerThatClosedIsFoundDeadAndReplaced) {
+  int session = 0;
+  LoopbackPeer peer([&](PeerLink& link) {
+    if (++session == 1) return;  // the first connection is closed by the peer at once
+    ServeDevice(link);
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP("127.0.0.1", peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  // The close reaches this side a moment later; the check is repeated until it has.
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    found = IsConnectionOpened_KTP("127.0.0.1", peer.Port()) == 0;
+    if (!found) usleep(20000);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_STREQ(SearchOneDevice_KTP("127.0.0.1", peer.Port(), &err), "WT2 KTP 1.0");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(peer.Accepted(), 2);
+}
+
+TEST(Connection, AHostWithKeyZeroOpensForItselfAndLeavesNothing) {
+  LoopbackPeer peer(ServeDevice);
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(SearchOneDevice_KTP("localhost", peer.Port(), &err), "WT2 KTP 1.0");
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(SearchOneDevice_KTP("localhost", peer.Port(), &err), "WT2 KTP 1.0");
+  EXPECT_EQ(peer.Accepted(), 2);
+}
+
+TEST(Connection, NobodyListeningGivesNoConnection) {
+  ClosedAfterwards cleanup;
+  const int port = UnusedPort();
+  std::int32_t err = -1;
+  OpenConnection_KTP("127.0.0.1", port, &err);
+  EXPECT_EQ(err, 32);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", port), 0);
+  std::int32_t state = -1, code = -1;
+  EXPECT_STREQ(GetDeviceState_KTP("127.0.0.1", port, &state, &code, &err), "");
+  EXPECT_EQ(err, 32);
+  EXPECT_STREQ(SearchOneDevice_QLXTCP("127.0.0.1", port, 'a', &err), "");
+  EXPECT_EQ(err, 32);
+  err = -1;
+  CloseConnection_KTP("127.0.0.1", &err);
+  EXPECT_EQ(err, 0);
+}
+
+TEST(Connection, ErrorTextsAndVersion) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {{-1, "35: protocol error"}, {50, "35: protocol error"}, {32, "32: no connection"},
+               {25, "25: "},               {0, "0: no error"},        {44, "44: transmission finished"}};
+  for (const auto& c : cases) EXPECT_STREQ(GetErrorStateText_KTP(c.code), c.text) << c.code;
+  EXPECT_DOUBLE_EQ(GetDLLVersion_KTP(), 1.96);
+  EXPECT_STREQ(GetDLLVersionText_KTP(), "V01.96 20.09.2024");
+}
