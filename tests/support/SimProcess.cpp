@@ -52,8 +52,9 @@ Pipe MakePipe() {
 
 // Starts the simulator with stdin, stdout and stderr on the given descriptors.
 // The child gets SIGKILL when the test process dies.
-pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd, int stderrFd) {
-  std::vector<std::string> argvStrings{SimExecutablePath()};
+pid_t Spawn(const std::string& executable, const std::vector<std::string>& args, int stdinFd, int stdoutFd,
+            int stderrFd) {
+  std::vector<std::string> argvStrings{executable};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& arg : argvStrings) argv.push_back(arg.data());
@@ -126,7 +127,7 @@ SimProcess::SimProcess(const std::string& configJson, SimOptions options)
   const UniqueFd errors = OpenForWriting(stderrPath_);
   std::vector<std::string> args{"--config", configPath, "--comports", comportsIni_};
   args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
-  pid_ = Spawn(args, input.read.Get(), output.write.Get(), errors.Get());
+  pid_ = Spawn(SimExecutablePath(), args, input.read.Get(), output.write.Get(), errors.Get());
   // Only the child keeps its ends, so its exit shows here as end of file.
   input.read.Reset();
   output.write.Reset();
@@ -214,16 +215,17 @@ void SimProcess::EndChild() {
 
 std::string SimProcess::StderrText() const { return ReadTextFile(stderrPath_); }
 
-SimRun RunSimToExit(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+ProcessRun RunToExit(const std::string& executable, const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout) {
   TempDir dir;
   const std::string outPath = dir.File("stdout.txt");
   const std::string errPath = dir.File("stderr.txt");
-  SimRun run;
+  ProcessRun run;
   {
     Pipe input = MakePipe();
     const UniqueFd out = OpenForWriting(outPath);
     const UniqueFd err = OpenForWriting(errPath);
-    const pid_t pid = Spawn(args, input.read.Get(), out.Get(), err.Get());
+    const pid_t pid = Spawn(executable, args, input.read.Get(), out.Get(), err.Get());
     input.write.Reset();  // stdin at end of file
     const auto code = WaitChild(pid, timeout);
     run.exitCode = code ? *code : EndByForce(pid);
@@ -231,6 +233,10 @@ SimRun RunSimToExit(const std::vector<std::string>& args, std::chrono::milliseco
   run.stdoutText = ReadTextFile(outPath);
   run.stderrText = ReadTextFile(errPath);
   return run;
+}
+
+SimRun RunSimToExit(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+  return RunToExit(SimExecutablePath(), args, timeout);
 }
 
 }  // namespace quorta::testsupport

@@ -74,11 +74,18 @@ class SimProcess {
   std::string pendingOutput_;
 };
 
-struct SimRun {
+struct ProcessRun {
   int exitCode = -1;  // 128 + signal when killed
   std::string stdoutText;
   std::string stderrText;
 };
+using SimRun = ProcessRun;
+
+// Runs a program with the given arguments and stdin at end of file and waits
+// for it to end; after the time-out it is killed and the result says so (exit
+// code 128 + SIGKILL). The child inherits this process's environment.
+ProcessRun RunToExit(const std::string& executable, const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Runs quorta-sim with the given arguments and stdin at end of file (so a
 // good configuration stops at once) and waits for it to end; after the

@@ -1,0 +1,33 @@
+// quorta-cli: the main jobs of Quorta without a screen.
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "ClassesCommand.h"
+#include "CliCommon.h"
+#include "PortsCommand.h"
+
+int main(int argc, char** argv) {
+  using namespace quorta::cli;
+  CLI::App app("quorta-cli: scan fluid sensors, record their values, read and convert data files");
+  app.require_subcommand(1);
+  std::vector<TCommandRegistration> commands = {AddPortsCommand(app), AddClassesCommand(app)};
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? exitSuccess : exitUsage;
+  }
+  try {
+    for (const auto& command : commands)
+      if (command.command->parsed()) return command.run();
+  } catch (const TCliFailure& failure) {
+    std::fprintf(stderr, "quorta-cli: %s\n", failure.what());
+    return failure.ExitCode();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quorta-cli: %s\n", error.what());
+    return exitFailure;
+  }
+  return exitUsage;
+}
