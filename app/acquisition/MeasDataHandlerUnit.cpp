@@ -519,7 +519,7 @@ void TMeasDataHandler::ExportLines(std::vector<std::string>& lines, const TFileD
       line.push_back('\t');
       line += FormatTime(time);
     } else {
-      fmt::format_to(std::back_inserter(line), "{}", static_cast<long long>(std::llround(ShownIndex(row))));
+      fmt::format_to(std::back_inserter(line), "{}", row + 1);
     }
     line.push_back('\t');
     for (const int channel : channels) {

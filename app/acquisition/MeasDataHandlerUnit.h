@@ -217,7 +217,7 @@ class TMeasDataHandler {
   int SaveFileAs(TFileDataRec& rec, const std::string& newName);
   int CloseFile(TFileDataRec& rec, bool rewrite);
 
-  // One line per row: date TAB time TAB (or row number TAB), each shown value
+  // One line per row: date TAB time TAB (or the 1-based row number TAB), each shown value
   // with two decimals and TAB, the shown comment and TAB. The values are
   // those of the grid's columns, or of every channel with allChannels.
   void ExportLines(std::vector<std::string>& lines, const TFileDataRec& rec, bool allChannels);

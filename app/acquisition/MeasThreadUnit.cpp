@@ -56,6 +56,28 @@ std::string FilterAnswerLines(std::string_view text, std::string_view mask) {
   return result;
 }
 
+std::string AnswerLineMask(std::string_view channelMask, std::string_view requestText) {
+  const std::vector<std::string> fields = linkcommon::SplitFields(requestText);
+  if (fields.size() < 4) return std::string(channelMask);
+  const auto count = linkcommon::ParseInt64(fields[0]);
+  const auto activity = linkcommon::ParseInt64(fields[1]);
+  const auto minimum = linkcommon::ParseInt64(fields[2]);
+  const auto maximum = linkcommon::ParseInt64(fields[3]);
+  if (!count || !activity || !minimum || !maximum || *count != static_cast<std::int64_t>(channelMask.size()) ||
+      *count > 32 || fields.size() < 4 + static_cast<std::size_t>(*count)) {
+    return std::string(channelMask);
+  }
+  auto bit = [](std::int64_t mask, std::size_t i) { return ((static_cast<std::uint64_t>(mask) >> i) & 1U) != 0; };
+  std::string lineMask;
+  for (std::size_t i = 0; i < channelMask.size(); ++i) {
+    const auto size = linkcommon::ParseInt64(fields[4 + i]);
+    if (!bit(*activity, i) || !size || (*size != 1 && *size != 2 && *size != 4)) continue;
+    const std::size_t lines = 1 + (bit(*minimum, i) ? 1 : 0) + (bit(*maximum, i) ? 1 : 0);
+    lineMask.append(lines, channelMask[i]);
+  }
+  return lineMask;
+}
+
 int OpenMeasuringLinks(TDeviceList& devices, TProgSettings& settings, TLinks& links) {
   int selected = 0;
   for (int i = 0; i < devices.Count(); ++i) {
@@ -216,7 +238,12 @@ void TMeasThread::MeasureDevice(TAbstractDevice& device) {
     }
     QueueClearStatus();
   }
-  device.SetMeasuringResult(FilterAnswerLines(answer.Text, device.GetInfoText()), answer.Error != 0,
+  const std::string requestText = device.GetMaskText();
+  std::string lineMask = device.GetInfoText();
+  if (target.Protocol == pnQLX || target.Protocol == pnKTP || target.Protocol == pnQLXTCP) {
+    lineMask = AnswerLineMask(lineMask, requestText);
+  }
+  device.SetMeasuringResult(FilterAnswerLines(answer.Text, lineMask), answer.Error != 0,
                             answer.StateByte, answer.StateCode);
 }
 

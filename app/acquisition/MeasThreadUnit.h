@@ -29,6 +29,14 @@ class TProgSettings;
 // lines beyond the mask stay. A mask without '1' leaves the text as it is.
 std::string FilterAnswerLines(std::string_view text, std::string_view mask);
 
+// A QLX answer has one line per value, minimum and maximum of each active
+// channel, while the hidden-channel mask has one character per channel: this
+// repeats each channel's character for its lines, as the request text (the
+// channel-mask text: count, activity, minimum and maximum masks, sizes)
+// describes them. A request text that does not describe as many channels as
+// the mask has gives the mask unchanged.
+std::string AnswerLineMask(std::string_view channelMask, std::string_view requestText);
+
 // Opens the port or connection of every device that is not open yet. A
 // device whose link fails gets a message (naming the COM port or the
 // connection) and is marked not selected. The number of selected devices.

@@ -24,7 +24,10 @@ void TMeasuringValue::Widen(double minimum, double maximum) {
 }
 
 void TMeasuringValue::AttachView(int slot, std::unique_ptr<TMeasuringValueView> view) {
-  if (slot < 0 || slot >= kMeasuringValueViewCount) return;
+  if (slot < 0 || slot >= kMeasuringValueViewCount) {
+    if (view) view->ReleaseView();
+    return;
+  }
   auto& held = views_[slot];
   if (held) held->ReleaseView();
   held = std::move(view);

@@ -40,8 +40,8 @@ class TMeasuringValue {
 
   // The view objects, two groups of three (slots 0..5); an attached view is
   // owned by the quantity, told to release its view and freed when it is
-  // replaced or the quantity is destroyed. Slots outside 0..5 are ignored
-  // (nullptr when read).
+  // replaced or the quantity is destroyed. A view given for a slot outside
+  // 0..5 is released and freed at once (such slots read nullptr).
   void AttachView(int slot, std::unique_ptr<TMeasuringValueView> view);
   TMeasuringValueView* View(int slot) const;
 
