@@ -1,10 +1,12 @@
 #include "FileLinesUnit.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace quorta {
@@ -53,7 +55,12 @@ bool TFileLines::LoadFromDescriptor(int fd) {
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
   const auto size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return true;
-  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // The mapping keeps the file description it was made from alive, and with
+  // it any lock held on that description: map through a description of its
+  // own, so that closing the data file also ends its lock.
+  const int mapFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapFd >= 0 ? mapFd : fd, 0);
+  if (mapFd >= 0) ::close(mapFd);
   if (map == MAP_FAILED) return false;
   madvise(map, size, MADV_SEQUENTIAL);
   map_ = map;

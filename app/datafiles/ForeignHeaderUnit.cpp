@@ -106,8 +106,9 @@ void RangeOfColumn(const TFileLines& lines, std::size_t firstLine, std::size_t c
   for (std::size_t j = firstLine; j < lines.Count(); ++j) {
     TFieldCursor fields(lines.Line(j), '\t', '\t');
     std::string_view field;
-    for (std::size_t k = 0; k <= column && !fields.AtEnd(); ++k) field = fields.Next();
-    if (fields.AtEnd() && field.empty()) continue;
+    std::size_t taken = 0;
+    for (; taken <= column && !fields.AtEnd(); ++taken) field = fields.Next();
+    if (taken <= column) continue;  // the line has no such column
     const double value = ReadValueField(field);
     if (value == -1) continue;
     minimum = std::min(minimum, value);

@@ -1,0 +1,175 @@
+#pragma once
+// What the data-file tests share: devices built from records, a program
+// folder with the texts the data handler uses, and the fixture files.
+
+#include "ChannelUnit.h"
+#include "Cp1252Unit.h"
+#include "DataLineUnit.h"
+#include "FileHandlingUnit.h"
+#include "ProgSettingsUnit.h"
+#include "SensorInfoUnit.h"
+#include "deviceListUnit.h"
+#include "qlxDeviceUnit.h"
+#include "qlxTcpDeviceUnit.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorta::testsupport {
+
+// A fresh folder below $TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorta-datafiles-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    const std::string path = File(name);
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+    if (!file) throw std::runtime_error("cannot write " + path);
+    return path;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadTextFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file) text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace quorta::testsupport
+
+namespace quorta::testing {
+
+inline std::string FixturePath(const std::string& name) { return std::string(QUORTA_TEST_DATA_DIR) + "/" + name; }
+
+struct ChannelSpec {
+  std::string name;
+  std::string unit;
+  double lower;  // real units
+  double upper;
+  int decimals = 2;
+};
+
+inline TQLXGeneralSensorInfoRec QlxRecord(std::uint32_t serialNumber, const std::string& serialAddition,
+                                          const std::vector<ChannelSpec>& channels) {
+  TQLXGeneralSensorInfoRec rec;
+  rec.Header.SerialNumber = serialNumber;
+  rec.Header.SerialAddition = serialAddition;
+  rec.Header.ChannelCount = static_cast<std::int32_t>(channels.size());
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    auto& c = rec.Channels[i];
+    const double scale = DecimalDivisor(channels[i].decimals);
+    c.chName = c.EditName = channels[i].name;
+    c.chUnit = c.EditUnit = channels[i].unit;
+    c.LowerRange = c.EditLowerRange = channels[i].lower * scale;
+    c.UpperRange = c.EditUpperRange = channels[i].upper * scale;
+    c.Decimals = channels[i].decimals;
+    c.DataSize = 2;
+    rec.Header.ActivityMask |= 1u << i;
+  }
+  return rec;
+}
+
+inline const std::vector<ChannelSpec>& ThreeChannels() {
+  static const std::vector<ChannelSpec> channels = {
+      {"SatLevel", "%", 0, 100}, {"Temp", "°C", -20, 120}, {"Flow", "l/min", 0, 10}};
+  return channels;
+}
+
+inline std::unique_ptr<TQLXDevice> MakeQlx(const std::string& sensorId, std::uint32_t serial, char address,
+                                           const std::vector<ChannelSpec>& channels = ThreeChannels()) {
+  return std::make_unique<TQLXDevice>(3, QlxRecord(serial, "", channels), sensorId, 9600,
+                                      static_cast<std::uint32_t>(address));
+}
+
+// Two QLX devices of three channels each at COM3 'a' and 'b'.
+inline void AddTwoQlxDevices(TDeviceList& devices) {
+  auto first = MakeQlx("WT2 1.10", 1234, 'a');
+  first->SetMeasPoint("Tank 1");
+  auto second = MakeQlx("WT2 1.10", 5678, 'b');
+  second->SetMeasPoint("Tank 2");
+  devices.Add(std::move(first));
+  devices.Add(std::move(second));
+}
+
+inline std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  TFieldCursor cursor(line, '\t', '\t');
+  while (!cursor.AtEnd()) fields.emplace_back(cursor.Next());
+  return fields;
+}
+
+// The file's lines without their CR LF, read as Windows-1252.
+inline std::vector<std::string> FileLines(const std::string& path) {
+  const std::string text = testsupport::ReadTextFile(path);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(Cp1252ToUtf8(text.substr(start, end - start)));
+    start = end + 2;
+  }
+  return lines;
+}
+
+inline bool FamilyForTests(std::string_view key, std::string_view model) {
+  return key.size() >= 3 && model.size() >= 3 && (model[0] | 32) == key[0] && (model[1] | 32) == key[1] &&
+         model[2] == key[2];
+}
+
+inline constexpr std::string_view kHandlerTexts =
+    "1\tEnglish\tDeutsch\n"
+    "1200\tDifferential\tDifferenziell\n"
+    "1201\tCumulative\tKumulativ\n"
+    "1209\tParticle counts\tPartikelzahlen\n"
+    "1210\tISO code\tISO-Code\n"
+    "1211\tSAE class\tSAE-Klasse\n"
+    "1212\tNAS class\tNAS-Klasse\n"
+    "5082\tLoading the data...\tDaten werden geladen...\n"
+    "7007\tThe device answers.\tDas Gerät antwortet.\n"
+    "7008\tThe device does not answer.\tDas Gerät antwortet nicht.\n";
+
+// A program folder with INIFiles/languages.txt and the settings object on it.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    std::filesystem::create_directories(folder.File("INIFiles"));
+    folder.Write("INIFiles/languages.txt", std::string(kHandlerTexts));
+    settings = std::make_unique<TProgSettings>(TProgramPaths(folder.Path()), ui, FamilyForTests);
+    settings->LoadLanguages();
+  }
+  std::string DataFile(const std::string& name) const { return folder.File(name); }
+
+  testsupport::TempDir folder;
+  TScriptedUserInterface ui;
+  std::unique_ptr<TProgSettings> settings;
+};
+
+}  // namespace quorta::testing

@@ -1,0 +1,152 @@
+// Loading and saving in file threads: results handed to the main thread,
+// progress, and aborts.
+
+#include "DataFileTestSupport.h"
+#include "FileThreadsUnit.h"
+#include "MainThreadDispatcherUnit.h"
+#include "MeasDataHandlerUnit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace quorta {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FixturePath;
+
+class FileThreadsTest : public ::testing::Test {
+ protected:
+  FileThreadsTest() : handler(*program.settings) {}
+
+  void ReadFixture(const char* name) {
+    rec.FileName = FixturePath(name);
+    ASSERT_EQ(handler.ReadFile(rec, devices, lines), 0);
+  }
+
+  TLoopDispatcher dispatcher;
+  testing::ProgramFolder program;
+  TMeasDataHandler handler;
+  TFileDataRec rec;
+  TDeviceList devices;
+  TFileLines lines;
+};
+
+TEST_F(FileThreadsTest, LoadThreadFillsTheHandlerAndReportsOnTheMainThread) {
+  ReadFixture("own_tab.dat");
+  TLoadFileThread thread(handler, 0, 2, devices, &lines, rec, &dispatcher);
+  const auto mainThread = std::this_thread::get_id();
+  int loadedCount = -1;
+  bool finished = false;
+  thread.OnRecordLoaded = [&](const TFileDataRec& loaded) {
+    EXPECT_EQ(std::this_thread::get_id(), mainThread);
+    loadedCount = loaded.RecordCount;
+  };
+  thread.OnFinishWork = [&] {
+    EXPECT_EQ(std::this_thread::get_id(), mainThread);
+    finished = true;
+  };
+  EXPECT_LT(thread.GetWorkProgress(), 100);
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(20s));
+  EXPECT_EQ(thread.ReturnValue(), kFileThreadDone);
+  EXPECT_EQ(thread.Progress(), 100);
+  EXPECT_EQ(thread.GetWorkProgress(), 100);
+  EXPECT_EQ(thread.PageIndex(), 2);
+  EXPECT_EQ(loadedCount, 3);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(handler.RowCount(), 3);
+  EXPECT_EQ(handler.ShownValue(0, 0), 45.5);
+  TQuorta_Datafile::ReleaseFile(rec);
+}
+
+TEST_F(FileThreadsTest, AbortedLoadSkipsTheFinish) {
+  ReadFixture("own_tab.dat");
+  TLoadFileThread thread(handler, 0, 0, devices, &lines, rec, &dispatcher);
+  bool finished = false;
+  thread.OnFinishWork = [&] { finished = true; };
+  thread.Abort();
+  EXPECT_TRUE(handler.Aborted());
+  EXPECT_EQ(handler.LoadProgress(), 100);
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(20s));
+  EXPECT_EQ(thread.ReturnValue(), kFileThreadDone);
+  EXPECT_FALSE(finished);
+  TQuorta_Datafile::ReleaseFile(rec);
+}
+
+TEST_F(FileThreadsTest, SaveWritesTheShownValuesWithoutStateColumns) {
+  ReadFixture("own_tab.dat");
+  ASSERT_EQ(handler.LoadData(rec, devices, lines), 0);
+  handler.BindDevices(&devices, rec, false);
+  // A computed channel converted the temperatures.
+  for (int row = 0; row < 3; ++row) handler.SetShownValue(1, row, handler.StoredValue(1, row) * 1.8 + 32);
+  handler.SetComment(2, "checked", false);
+  rec.ExportFileName = program.DataFile("saved.dat");
+  TSaveFileThread thread(handler, 0, 0, devices, rec, "Quorta Zirir V02.05", &dispatcher);
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(20s));
+  EXPECT_FALSE(thread.AbortRequested());
+  EXPECT_EQ(thread.ReturnValue(), kFileThreadDone);
+  EXPECT_EQ(thread.GetWorkProgress(), 100);
+  // The page's own file was given up for the save.
+  EXPECT_EQ(rec.Stream->IsOpen(), false);
+  // The new file is closed again.
+  EXPECT_NE(TDataFileStream::Open(rec.ExportFileName), nullptr);
+
+  const auto saved = testing::FileLines(rec.ExportFileName);
+  ASSERT_EQ(saved.size(), 27u + 3u);
+  EXPECT_EQ(saved[15], "ChannelCount\t3\t3");
+  EXPECT_EQ(saved[26], "Date\tTime\tSatLevel\tTemp\tFlow\tISO 4µm\tISO 6µm\tISO 14µm");
+  EXPECT_EQ(saved[27], "01.02.2009\t10:20:00\t45.50\t73.58\t1.20\t18.00\t16.00\t13.00");
+  EXPECT_EQ(saved[28], "01.02.2009\t10:21:00\t46.00\t73.76\t1.25\t-1.00\t-1.00\t-1.00\tsensor restarted");
+  EXPECT_EQ(saved[29], "01.02.2009\t10:22:00\t46.50\t73.94\t1.30\t19.00\t17.00\t14.00\tchecked");
+  // The converted values became the stored ones.
+  EXPECT_DOUBLE_EQ(handler.StoredValue(1, 0), 23.1 * 1.8 + 32);
+}
+
+TEST_F(FileThreadsTest, SaveAbortedHalfWayLeavesHeaderAndTheLinesWritten) {
+  devices.Add(testing::MakeQlx("WT2 1.10", 1, 'a'));
+  constexpr int kRows = 1000;
+  handler.AllocateRows(kRows, 3);
+  for (int row = 0; row < kRows; ++row) handler.SetShownValue(0, row, row);
+  rec.FileName = program.DataFile("page.dat");
+  rec.RecordCount = kRows;
+  rec.HasTimeStamps = false;
+  rec.ExportFileName = program.DataFile("half.dat");
+  TSaveFileThread thread(handler, 0, 0, devices, rec, "Quorta", &dispatcher);
+  std::vector<int> progress;
+  thread.OnLineWritten = [&](std::size_t written, std::size_t total) {
+    EXPECT_EQ(total, static_cast<std::size_t>(kRows));
+    if (written == kRows / 2) {
+      progress.push_back(thread.GetWorkProgress());
+      thread.Abort();
+    }
+  };
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(20s));
+  EXPECT_TRUE(thread.AbortRequested());
+  EXPECT_EQ(thread.ReturnValue(), kFileThreadDone);
+  EXPECT_THAT(progress, ::testing::ElementsAre(55));
+  const auto written = testing::FileLines(rec.ExportFileName);
+  ASSERT_EQ(written.size(), 27u + kRows / 2);
+  EXPECT_EQ(written[26], "No.\tSatLevel\tTemp\tFlow");
+  EXPECT_EQ(written.back(), "500\t499.00\t0.00\t0.00");
+}
+
+TEST_F(FileThreadsTest, SaveToAFolderThatCannotHoldTheFileFails) {
+  devices.Add(testing::MakeQlx("WT2 1.10", 1, 'a'));
+  handler.AllocateRows(2, 3);
+  rec.FileName = program.DataFile("page.dat");
+  rec.ExportFileName = program.DataFile("no/such/folder/x.dat");
+  TSaveFileThread thread(handler, 0, 0, devices, rec, "Quorta", &dispatcher);
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(20s));
+  EXPECT_TRUE(thread.AbortRequested());
+  EXPECT_EQ(thread.ReturnValue(), kFileThreadDone);
+}
+
+}  // namespace
+}  // namespace quorta
