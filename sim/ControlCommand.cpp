@@ -52,6 +52,16 @@ ControlCommand ParseControlLine(std::string_view line) {
     if (!fault) return BadCommand{"unknown fault: " + words[3]};
     return FaultCommand{*com, *address, *fault};
   }
+  if (verb == "netfault") {
+    if (words.size() != 3)
+      return BadCommand{"usage: netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset>"};
+    int port = 0;
+    for (char c : words[1]) port = c >= '0' && c <= '9' && port <= 65535 ? port * 10 + (c - '0') : 100000;
+    if (words[1].empty() || port < 1 || port > 65535) return BadCommand{"not a TCP port: " + words[1]};
+    const auto fault = ParseNetFault(words[2]);
+    if (!fault) return BadCommand{"unknown network fault: " + words[2]};
+    return NetFaultCommand{port, *fault};
+  }
   return BadCommand{"unknown command: " + verb};
 }
 

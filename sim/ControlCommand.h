@@ -2,6 +2,7 @@
 // The control lines the simulator reads on stdin:
 //   fault <com> <address> <none|silent|late|badchecksum|garbage>
 //   drop <com>
+//   netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset>
 //   quit
 // <com> is a number (3) or a port name (COM3); <address> a letter or number.
 
@@ -22,12 +23,16 @@ struct FaultCommand {
 struct DropCommand {
   int com = 0;
 };
+struct NetFaultCommand {
+  int port = 0;
+  NetFault fault = NetFault::none;
+};
 struct QuitCommand {};
 struct BadCommand {
   std::string reason;
 };
 
-using ControlCommand = std::variant<FaultCommand, DropCommand, QuitCommand, BadCommand>;
+using ControlCommand = std::variant<FaultCommand, DropCommand, NetFaultCommand, QuitCommand, BadCommand>;
 
 ControlCommand ParseControlLine(std::string_view line);
 

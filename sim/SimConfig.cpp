@@ -1,5 +1,6 @@
 #include "SimConfig.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -241,9 +242,85 @@ void ReadHeader(const json* value, const std::string& path, SensorConfig& sensor
   reader.Finish();
 }
 
-SensorConfig ReadSensor(const json& value, const std::string& path) {
+std::vector<std::uint8_t> ByteList(const json& value, const std::string& path, std::size_t maxBytes) {
+  if (!value.is_array()) ObjectReader::Fail(path, "expected a list of byte values");
+  if (value.size() > maxBytes)
+    ObjectReader::Fail(path, std::to_string(value.size()) + " bytes; at most " + std::to_string(maxBytes) + " fit");
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    bytes.push_back(Narrow<std::uint8_t>(ObjectReader::IntegerValue(value[i], Indexed(path, i), 0, 255)));
+  return bytes;
+}
+
+int NumberKey(const std::string& key, const std::string& path, int largest) {
+  int number = 0;
+  if (key.empty() || key.size() > 5) ObjectReader::Fail(path, "\"" + key + "\" is not a number 0.." + std::to_string(largest));
+  for (char c : key) {
+    if (c < '0' || c > '9') ObjectReader::Fail(path, "\"" + key + "\" is not a number 0.." + std::to_string(largest));
+    number = number * 10 + (c - '0');
+  }
+  if (number > largest) ObjectReader::Fail(path, "\"" + key + "\" is not a number 0.." + std::to_string(largest));
+  return number;
+}
+
+std::map<int, std::vector<std::uint8_t>> ReadLists(const json& value, const std::string& path) {
+  if (!value.is_object()) ObjectReader::Fail(path, "expected an object of lists by list number");
+  std::map<int, std::vector<std::uint8_t>> lists;
+  for (const auto& [key, list] : value.items())
+    lists[NumberKey(key, path + "." + key, 255)] = ByteList(list, path + "." + key, qlx::kMaxData - 4);
+  return lists;
+}
+
+LogConfig ReadLog(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  LogConfig log;
+  log.number = Narrow<std::uint16_t>(reader.RequiredInteger("number", 0, 65535));
+  log.name = reader.WireText("name", "Log " + std::to_string(log.number), 32);
+  log.records = Narrow<std::uint32_t>(reader.Integer("records", 10, 0, 100000));
+  log.interval = Narrow<std::uint32_t>(reader.Integer("interval", 10, 1, 864000));
+  log.timeMode = Narrow<std::uint8_t>(reader.Integer("timeMode", 1, 0, 2));
+  log.states = Narrow<std::uint8_t>(reader.Integer("states", 0, 0, 1));
+  log.minMax = Narrow<std::uint8_t>(reader.Integer("minMax", 0, 0, 1));
+  log.startTime = Narrow<std::uint32_t>(reader.Integer("startTime", 0, 0, UINT32_MAX));
+  reader.Finish();
+  return log;
+}
+
+void ReadOptionalParts(ObjectReader& reader, SensorConfig& sensor) {
+  if (const json* logs = reader.Find("logs")) {
+    if (!logs->is_array()) ObjectReader::Fail(reader.PathOf("logs"), "expected a list");
+    sensor.logs.emplace();
+    std::set<int> numbers;
+    for (std::size_t i = 0; i < logs->size(); ++i) {
+      sensor.logs->push_back(ReadLog((*logs)[i], Indexed(reader.PathOf("logs"), i)));
+      if (!numbers.insert(sensor.logs->back().number).second)
+        ObjectReader::Fail(Indexed(reader.PathOf("logs"), i) + ".number", "used twice");
+    }
+  }
+  if (const json* texts = reader.Find("texts")) {
+    if (!texts->is_object()) ObjectReader::Fail(reader.PathOf("texts"), "expected an object of texts by number");
+    sensor.texts.emplace();
+    for (const auto& [key, text] : texts->items())
+      (*sensor.texts)[NumberKey(key, reader.PathOf("texts") + "." + key, 65535)] =
+          ObjectReader::WireTextValue(text, reader.PathOf("texts") + "." + key, qlx::kMaxData - 7);
+  }
+  if (const json* lists = reader.Find("elementLists")) sensor.elementLists = ReadLists(*lists, reader.PathOf("elementLists"));
+  if (const json* lists = reader.Find("optionLists")) sensor.optionLists = ReadLists(*lists, reader.PathOf("optionLists"));
+  if (const json* lists = reader.Find("dataLists")) sensor.dataLists = ReadLists(*lists, reader.PathOf("dataLists"));
+  if (const json* rm = reader.Find("rm6000")) {
+    const auto bytes = ByteList(*rm, reader.PathOf("rm6000"), 4);
+    if (bytes.size() != 4) ObjectReader::Fail(reader.PathOf("rm6000"), "expected four values: mode, level, pulses, save time");
+    sensor.rm6000 = std::array<std::int16_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
+  }
+  if (const json* ethernet = reader.Find("ethernet")) sensor.ethernet = ByteList(*ethernet, reader.PathOf("ethernet"), 14);
+}
+
+SensorConfig ReadSensor(const json& value, const std::string& path, bool gatewayDevice = false) {
   ObjectReader reader(value, path);
   SensorConfig sensor;
+  if (gatewayDevice) {
+    sensor.address = qlx::kAnyDevice;
+  } else {
   const json& address = reader.Require("address");
   std::optional<std::uint8_t> parsed;
   if (address.is_string()) parsed = ParseBusAddress(address.get<std::string>());
@@ -252,6 +329,7 @@ SensorConfig ReadSensor(const json& value, const std::string& path) {
     ObjectReader::Fail(reader.PathOf("address"),
                        address.dump() + " is not a bus address (a letter a..z or a number 1..255 except 42 and 43)");
   sensor.address = *parsed;
+  }
 
   sensor.identity = ObjectReader::WireTextValue(reader.Require("identity"), reader.PathOf("identity"),
                                                 kMaxIdentityBytes);
@@ -284,6 +362,7 @@ SensorConfig ReadSensor(const json& value, const std::string& path) {
     sensor.throughputPorts = Narrow<std::uint8_t>(reader.RequiredInteger("throughputPorts", 0, 255));
   sensor.answerAllOffsets = reader.Boolean("answerAllOffsets", false);
   sensor.updatePeriod = std::chrono::milliseconds(reader.Integer("updateMs", 1000, 10, 3600000));
+  ReadOptionalParts(reader, sensor);
   reader.Finish();
   return sensor;
 }
@@ -308,7 +387,77 @@ BusConfig ReadBus(const json& value, const std::string& path) {
   return bus;
 }
 
+GatewayConfig ReadGateway(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  GatewayConfig gateway;
+  const json& protocol = reader.Require("protocol");
+  if (protocol == "ktp") gateway.protocol = NetProtocol::ktp;
+  else if (protocol == "qlxtcp") gateway.protocol = NetProtocol::qlxtcp;
+  else ObjectReader::Fail(reader.PathOf("protocol"), protocol.dump() + " is not a protocol (ktp, qlxtcp)");
+  const json& listen = reader.Require("listen");
+  const std::string text = listen.is_string() ? listen.get<std::string>() : "";
+  const auto colon = text.rfind(':');
+  const std::string host = colon == std::string::npos ? "" : text.substr(0, colon);
+  int port = 0;
+  if (colon != std::string::npos) {
+    try {
+      port = NumberKey(text.substr(colon + 1), reader.PathOf("listen"), 65535);
+    } catch (const ConfigError&) {
+      port = 0;
+    }
+  }
+  // The simulator serves the local machine only.
+  if (host.rfind("127.", 0) != 0 || std::count(host.begin(), host.end(), '.') != 3 || port < 1)
+    ObjectReader::Fail(reader.PathOf("listen"), listen.dump() + " is not a loopback address with a port (127.0.0.1:10001)");
+  gateway.host = host;
+  gateway.port = port;
+  gateway.device = ReadSensor(reader.Require("device"), reader.PathOf("device"), true);
+  if (const json* sensors = reader.Find("sensors")) {
+    if (!sensors->is_array()) ObjectReader::Fail(reader.PathOf("sensors"), "expected a list");
+    std::set<std::uint8_t> addresses;
+    for (std::size_t i = 0; i < sensors->size(); ++i) {
+      const std::string sensorPath = Indexed(reader.PathOf("sensors"), i);
+      gateway.sensors.push_back(ReadSensor((*sensors)[i], sensorPath));
+      if (!addresses.insert(gateway.sensors.back().address).second)
+        ObjectReader::Fail(sensorPath + ".address", "address " + std::to_string(gateway.sensors.back().address) +
+                                                        " is used twice behind " + text);
+    }
+  }
+  gateway.chunk = static_cast<int>(reader.Integer("chunk", 2000, 1, 2000));
+  if (const json* fault = reader.Find("fault")) {
+    const auto parsed = fault->is_string() ? ParseNetFault(fault->get<std::string>()) : std::nullopt;
+    if (!parsed)
+      ObjectReader::Fail(reader.PathOf("fault"),
+                         fault->dump() + " is not a network fault (none, badcrc, wrongoffset, wrongservice, silent, reset)");
+    gateway.fault = *parsed;
+  }
+  reader.Finish();
+  return gateway;
+}
+
 }  // namespace
+
+std::optional<NetFault> ParseNetFault(std::string_view name) {
+  if (name == "none") return NetFault::none;
+  if (name == "badcrc") return NetFault::badCrc;
+  if (name == "wrongoffset") return NetFault::wrongOffset;
+  if (name == "wrongservice") return NetFault::wrongService;
+  if (name == "silent") return NetFault::silent;
+  if (name == "reset") return NetFault::reset;
+  return std::nullopt;
+}
+
+const char* NetFaultName(NetFault fault) {
+  switch (fault) {
+    case NetFault::none: return "none";
+    case NetFault::badCrc: return "badcrc";
+    case NetFault::wrongOffset: return "wrongoffset";
+    case NetFault::wrongService: return "wrongservice";
+    case NetFault::silent: return "silent";
+    case NetFault::reset: return "reset";
+  }
+  return "none";
+}
 
 std::optional<Fault> ParseFault(std::string_view name) {
   if (name == "none") return Fault::none;
@@ -353,8 +502,21 @@ SimConfig ParseConfig(const std::string& jsonText) {
   }
   ObjectReader reader(document, "");
   SimConfig config;
-  const json& buses = RequireArray(reader, "buses");
-  if (buses.empty()) ObjectReader::Fail("buses", "the list is empty; configure at least one bus");
+  // Network gateways alone are a complete configuration; without them a bus is needed.
+  const json* gateways = reader.Find("gateways");
+  if (gateways) {
+    if (!gateways->is_array()) ObjectReader::Fail("gateways", "expected a list");
+    std::set<std::pair<std::string, int>> endpoints;
+    for (std::size_t i = 0; i < gateways->size(); ++i) {
+      config.gateways.push_back(ReadGateway((*gateways)[i], Indexed("gateways", i)));
+      if (!endpoints.insert({config.gateways.back().host, config.gateways.back().port}).second)
+        ObjectReader::Fail(Indexed("gateways", i) + ".listen", "the address is configured twice");
+    }
+  }
+  static const json kNoBuses = json::array();
+  const json& buses = gateways && !document.contains("buses") ? kNoBuses : RequireArray(reader, "buses");
+  if (buses.empty() && config.gateways.empty())
+    ObjectReader::Fail("buses", "the list is empty; configure at least one bus");
   std::set<int> comPorts;
   for (std::size_t i = 0; i < buses.size(); ++i) {
     config.buses.push_back(ReadBus(buses[i], Indexed("buses", i)));

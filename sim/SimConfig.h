@@ -3,8 +3,10 @@
 // identity, info block, channels, value generators, state and fault. Read from
 // JSON; every text meant for the wire is already in Windows-1252 here.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,19 @@ struct DeviceState {
   std::string text = "OK";  // Windows-1252
 };
 
+// A log the sensor keeps: its header is built from the sensor's channels, its
+// records from a fixed pattern (so a test knows every value in advance).
+struct LogConfig {
+  std::uint16_t number = 1;
+  std::string name;  // Windows-1252, at most 32 bytes
+  std::uint32_t records = 10;
+  std::uint32_t interval = 10;  // tenths of a second
+  std::uint8_t timeMode = 1;
+  std::uint8_t states = 0;
+  std::uint8_t minMax = 0;
+  std::uint32_t startTime = 0;  // seconds since 2000-01-01
+};
+
 struct SensorConfig {
   std::uint8_t address = 0;
   std::string identity;  // Windows-1252
@@ -49,6 +64,14 @@ struct SensorConfig {
   std::optional<std::uint8_t> throughputPorts;
   bool answerAllOffsets = false;
   std::chrono::milliseconds updatePeriod{1000};
+  // Optional parts: a sensor without them does not answer their commands.
+  std::optional<std::vector<LogConfig>> logs;
+  std::optional<std::map<int, std::string>> texts;  // by text number, the same in every language
+  std::optional<std::map<int, std::vector<std::uint8_t>>> elementLists;
+  std::optional<std::map<int, std::vector<std::uint8_t>>> optionLists;
+  std::optional<std::map<int, std::vector<std::uint8_t>>> dataLists;
+  std::optional<std::array<std::int16_t, 4>> rm6000;  // output mode, level, pulses, save time
+  std::optional<std::vector<std::uint8_t>> ethernet;  // the gateway's Ethernet settings block
 };
 
 struct BusConfig {
@@ -58,8 +81,29 @@ struct BusConfig {
   std::vector<SensorConfig> sensors;
 };
 
+enum class NetProtocol { ktp, qlxtcp };
+
+// Faults of a network gateway's answers (sensors behind it keep their own faults).
+enum class NetFault { none, badCrc, wrongOffset, wrongService, silent, reset };
+std::optional<NetFault> ParseNetFault(std::string_view name);
+const char* NetFaultName(NetFault fault);
+
+// A network gateway on a loopback port. KTP: the gateway is itself the device
+// that answers the services, and passes QLX frames (service 256) to the
+// sensors behind it. QLXTCP: QLX frames to '+' reach the gateway, to a..z its sensors.
+struct GatewayConfig {
+  NetProtocol protocol = NetProtocol::ktp;
+  std::string host = "127.0.0.1";
+  int port = 0;
+  SensorConfig device;
+  std::vector<SensorConfig> sensors;
+  int chunk = 2000;  // KTP: the largest answer chunk
+  NetFault fault = NetFault::none;
+};
+
 struct SimConfig {
   std::vector<BusConfig> buses;
+  std::vector<GatewayConfig> gateways;
 };
 
 // A configuration that cannot be used; the message names the place and the reason.

@@ -45,7 +45,8 @@ SimSensor::SimSensor(const SensorConfig& config, std::uint64_t seed, SimClock::t
       fault_(config.fault),
       infoBlock_(BuildInfoBlock(config)),
       signals_(GeneratorsOf(config), seed),
-      lastStep_(start) {
+      lastStep_(start),
+      data_(config) {
   signals_.Step();
   TakeValues();
 }
@@ -59,7 +60,7 @@ std::optional<std::vector<std::uint8_t>> SimSensor::Handle(std::uint8_t command,
     case qlx::cmdMeasuringValues: return MeasuringValues(now);
     case qlx::cmdBusAddress: return BusAddress(data);
     case qlx::cmdThroughputMode: return ThroughputMode(data);
-    default: return std::nullopt;
+    default: return data_.Handle(command, data);
   }
 }
 
@@ -78,7 +79,10 @@ std::vector<std::uint8_t> SimSensor::State() const {
 }
 
 std::optional<std::vector<std::uint8_t>> SimSensor::InfoPiece(std::span<const std::uint8_t> data) const {
-  if (data.size() != 2) return std::nullopt;  // a request without a proper offset is not understood
+  // A request without a proper offset is not understood; sensors with logs also
+  // take the four-byte form (offset, two zero bytes) that opens a log transfer.
+  const bool logForm = data.size() == 4 && data_.HasLogs() && data[2] == 0 && data[3] == 0;
+  if (data.size() != 2 && !logForm) return std::nullopt;
   const std::size_t offset = data[0] | (data[1] << 8);
   if (offset >= infoBlock_.size()) {
     if (!config_.answerAllOffsets) return std::vector<std::uint8_t>{};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SimConfig.h"
+#include "SimDeviceData.h"
 #include "ValueGenerators.h"
 
 namespace quorta::sim {
@@ -33,6 +34,9 @@ class SimSensor {
 
   // The whole info block: the header, then one descriptor per configured channel.
   const std::vector<std::uint8_t>& InfoBlock() const { return infoBlock_; }
+  // Logs, texts, lists and device blocks.
+  SimDeviceData& Data() { return data_; }
+  const SensorConfig& Config() const { return config_; }
 
  private:
   std::vector<std::uint8_t> Identity() const;
@@ -56,6 +60,7 @@ class SimSensor {
   std::vector<std::int64_t> current_;
   std::vector<std::int64_t> minimum_;
   std::vector<std::int64_t> maximum_;
+  SimDeviceData data_;
 };
 
 }  // namespace quorta::sim

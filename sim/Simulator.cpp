@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include <iostream>
+#include <system_error>
 
 namespace quorta::sim {
 
@@ -8,6 +9,18 @@ Simulator::Simulator(const SimConfig& config, std::uint64_t seed, std::string co
     : comports_(std::move(comportsIniPath)) {
   for (const auto& bus : config.buses)
     buses_.push_back(std::make_unique<BusEngine>(bus, seed ^ (static_cast<std::uint64_t>(bus.com) << 40)));
+  for (const auto& gateway : config.gateways) {
+    try {
+      gateways_.push_back(
+          std::make_unique<NetGateway>(gateway, seed ^ (static_cast<std::uint64_t>(gateway.port) << 20)));
+    } catch (const std::system_error& error) {
+      // A port already in use (usually by another simulator on the same
+      // configuration) costs that gateway only; the buses still run.
+      if (error.code() != std::errc::address_in_use) throw;
+      std::cerr << "quorta-sim: gateway " << gateway.host << ":" << gateway.port
+                << " not started: the port is in use\n";
+    }
+  }
 }
 
 Simulator::~Simulator() {
@@ -24,10 +37,12 @@ void Simulator::Start() {
   comports_.Publish(ports);
   running_ = true;
   for (auto& bus : buses_) bus->Start();
+  for (auto& gateway : gateways_) gateway->Start();
 }
 
 void Simulator::Shutdown() {
   for (auto& bus : buses_) bus->Stop();
+  for (auto& gateway : gateways_) gateway->Stop();
   if (!running_) return;
   running_ = false;
   comports_.Withdraw();
@@ -37,6 +52,7 @@ Simulator::Reply Simulator::Execute(std::string_view line) {
   const auto command = ParseControlLine(line);
   if (const auto* fault = std::get_if<FaultCommand>(&command)) return Apply(*fault);
   if (const auto* drop = std::get_if<DropCommand>(&command)) return Apply(*drop);
+  if (const auto* netFault = std::get_if<NetFaultCommand>(&command)) return Apply(*netFault);
   if (std::holds_alternative<QuitCommand>(command)) return Reply{"OK", true};
   return Reply{"ERR " + std::get<BadCommand>(command).reason};
 }
@@ -65,6 +81,15 @@ Simulator::Reply Simulator::Apply(const DropCommand& command) {
   if (!bus) return Reply{"ERR no bus on COM" + std::to_string(command.com)};
   if (!bus->Drop()) return Reply{"ERR COM" + std::to_string(command.com) + " was dropped before"};
   return Reply{"OK"};
+}
+
+Simulator::Reply Simulator::Apply(const NetFaultCommand& command) {
+  for (auto& gateway : gateways_) {
+    if (gateway->Port() != command.port) continue;
+    gateway->SetFault(command.fault);
+    return Reply{"OK"};
+  }
+  return Reply{"ERR no gateway on port " + std::to_string(command.port)};
 }
 
 }  // namespace quorta::sim

@@ -1,6 +1,7 @@
 #pragma once
 // The running simulator: one bus engine per configured bus, their entries in
-// comports.ini, and the control commands that change faults or drop a bus.
+// comports.ini, one network gateway per configured loopback port, and the
+// control commands that change faults or drop a bus.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@
 #include "BusEngine.h"
 #include "ComportsIni.h"
 #include "ControlCommand.h"
+#include "NetGateway.h"
 #include "SimConfig.h"
 
 namespace quorta::sim {
@@ -38,9 +40,11 @@ class Simulator {
  private:
   Reply Apply(const FaultCommand& command);
   Reply Apply(const DropCommand& command);
+  Reply Apply(const NetFaultCommand& command);
   BusEngine* FindBus(int com);
 
   std::vector<std::unique_ptr<BusEngine>> buses_;
+  std::vector<std::unique_ptr<NetGateway>> gateways_;
   ComportsIni comports_;
   bool running_ = false;
 };

@@ -1,4 +1,4 @@
-// quorta-sim: virtual QLX sensor buses on pseudo-terminals.
+// quorta-sim: virtual QLX sensor buses on pseudo-terminals and network gateways on loopback TCP ports.
 //
 //   quorta-sim --config FILE.json --comports PATH/comports.ini [--seed N] [--ignore-stdin]
 //
@@ -111,7 +111,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Virtual QLX sensor buses on pseudo-terminals", "quorta-sim"};
+  CLI::App app{"Virtual QLX sensor buses on pseudo-terminals and network gateways on loopback ports", "quorta-sim"};
   Options options;
   app.add_option("--config", options.configPath, "JSON file describing the buses and their sensors")->required();
   app.add_option("--comports", options.comportsPath, "comports.ini to write the COMn=/dev/pts/X entries into")

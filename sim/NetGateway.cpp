@@ -1,0 +1,315 @@
+#include "NetGateway.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "QlxTcpFrame.h"
+
+namespace quorta::sim {
+namespace {
+
+namespace ktp = linkcommon::ktp;
+namespace qlx = linkcommon::qlx;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::int32_t kPassQlxFrame = 256;
+
+void Put16(Bytes& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+std::uint16_t U16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  if (offset + 2 > bytes.size()) return 0;
+  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+[[noreturn]] void Fail(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+}  // namespace
+
+NetGateway::NetGateway(const GatewayConfig& config, std::uint64_t seed)
+    : config_(config),
+      fault_(config.fault),
+      device_(config.device, seed, SimClock::now()),
+      random_(seed ^ 0x9E3779B97F4A7C15ull) {
+  for (std::size_t i = 0; i < config_.sensors.size(); ++i)
+    sensors_.emplace_back(config_.sensors[i], seed + 1 + i, SimClock::now());
+  listen_ = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listen_.IsOpen()) Fail("socket");
+  const int one = 1;
+  ::setsockopt(listen_.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(config_.port));
+  if (::inet_pton(AF_INET, config_.host.c_str(), &address.sin_addr) != 1) {
+    errno = EINVAL;
+    Fail("gateway address " + config_.host);
+  }
+  if (::bind(listen_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    Fail("cannot listen on " + config_.host + ":" + std::to_string(config_.port));
+  if (::listen(listen_.Get(), 16) != 0) Fail("listen");
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Fail("pipe");
+  wakeRead_ = FileDescriptor(pipeFds[0]);
+  wakeWrite_ = FileDescriptor(pipeFds[1]);
+}
+
+NetGateway::~NetGateway() { Stop(); }
+
+void NetGateway::Start() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+}
+
+void NetGateway::Stop() {
+  stop_ = true;
+  if (wakeWrite_.IsOpen()) {
+    const char byte = 1;
+    (void)!::write(wakeWrite_.Get(), &byte, 1);
+  }
+  if (thread_.joinable()) thread_.join();
+  clients_.clear();
+}
+
+void NetGateway::SetFault(NetFault fault) {
+  std::lock_guard lock(mutex_);
+  fault_ = fault;
+}
+
+SimSensor* NetGateway::FindSensor(std::uint8_t address) {
+  if (address == qlx::kAnyDevice) return &device_;
+  for (auto& sensor : sensors_)
+    if (sensor.Address() == address) return &sensor;
+  return nullptr;
+}
+
+std::optional<Bytes> NetGateway::Qlx(std::uint8_t address, std::uint8_t command, std::span<const std::uint8_t> data) {
+  SimSensor* sensor = FindSensor(address);
+  if (!sensor || sensor->CurrentFault() == Fault::silent) return std::nullopt;
+  return sensor->Handle(command, data, SimClock::now());
+}
+
+Bytes NetGateway::KtpService(std::int32_t service, std::span<const std::uint8_t> request) {
+  const auto& config = device_.Config();
+  auto& data = device_.Data();
+  Bytes out;
+  switch (service) {
+    case 0: {
+      out.assign(16, 0);
+      std::copy_n(config.identity.begin(), std::min<std::size_t>(config.identity.size(), 16), out.begin());
+      Put16(out, config.state.stateByte);
+      Put16(out, static_cast<std::uint16_t>(config.state.code));
+      Put16(out, static_cast<std::uint32_t>(config.state.text.size()));
+      out.insert(out.end(), config.state.text.begin(), config.state.text.end());
+      return out;
+    }
+    case 2: return device_.InfoBlock();
+    case 3:
+    case 18:
+    case 19: {
+      // Throughput on KTP carries a flag and the bus address character; the device takes the flag.
+      const auto args = service == 19 && request.size() >= 1 ? request.first(1) : request;
+      return device_.Handle(static_cast<std::uint8_t>(service), args, SimClock::now()).value_or(Bytes{});
+    }
+    case 4: {
+      const Bytes directory = data.Directory();
+      Put16(out, static_cast<std::uint32_t>(directory.size() / 44));
+      out.insert(out.end(), directory.begin(), directory.end());
+      return out;
+    }
+    case 6: return data.LogPart(U16(request, 0), U16(request, 2)).value_or(Bytes{});
+    case 8: {
+      const std::uint16_t count = U16(request, 0);
+      Put16(out, count);
+      Put16(out, 0);
+      for (std::uint16_t i = 0; i < count; ++i) Put16(out, data.EraseLog(U16(request, 2 + 2u * i)) ? 0 : 1);
+      return out;
+    }
+    case 10: {
+      const std::uint16_t number = U16(request, 4);
+      const std::string text = data.Text(number).value_or("");
+      Put16(out, 1);
+      Put16(out, number);
+      Put16(out, static_cast<std::uint32_t>(text.size()));
+      out.insert(out.end(), text.begin(), text.end());
+      return out;
+    }
+    case 11: {
+      const std::uint16_t number = U16(request, 2);
+      Put16(out, 1);
+      Put16(out, number);
+      const auto list = data.List(13, number).value_or(Bytes{});
+      out.insert(out.end(), list.begin(), list.end());
+      return out;
+    }
+    case 14: {
+      const std::uint16_t number = U16(request, 2);
+      const std::size_t count = std::min<std::size_t>(U16(request, 4), request.size() > 6 ? request.size() - 6 : 0);
+      data.WriteDataList(number, request.subspan(6, count));
+      Put16(out, 1);
+      Put16(out, number);
+      Put16(out, 0);
+      return out;
+    }
+    case kPassQlxFrame: {
+      qlx::FrameDecoder decoder;
+      const auto frames = decoder.Feed(request);
+      if (frames.empty() || !frames.front().checksumOk) return {};
+      const auto& frame = frames.front();
+      return Qlx(frame.address, frame.command, frame.data).value_or(Bytes{});
+    }
+    default: return {};
+  }
+}
+
+void NetGateway::Run() {
+  while (!stop_) {
+    std::vector<pollfd> fds{{wakeRead_.Get(), POLLIN, 0}, {listen_.Get(), POLLIN, 0}};
+    for (auto& client : clients_) fds.push_back({client.fd.Get(), POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
+    if (stop_) return;
+    if (fds[1].revents & POLLIN) Accept();
+    std::size_t index = 2;
+    for (auto& client : clients_) {
+      if (index < fds.size() && (fds[index].revents & (POLLIN | POLLHUP | POLLERR))) Receive(client);
+      ++index;
+    }
+    clients_.remove_if([](const Client& client) { return client.closing; });
+  }
+}
+
+void NetGateway::Accept() {
+  FileDescriptor fd(::accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  if (!fd.IsOpen()) return;
+  const int one = 1;
+  ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  auto& client = clients_.emplace_back();
+  client.fd = std::move(fd);
+  client.responder = std::make_unique<ktp::Responder>(config_.chunk);
+}
+
+void NetGateway::Receive(Client& client) {
+  std::uint8_t buffer[kReadChunk];
+  const auto count = ::recv(client.fd.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+  if (count <= 0) {
+    if (count == 0 || (errno != EAGAIN && errno != EINTR)) client.closing = true;
+    return;
+  }
+  const std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(count));
+  if (config_.protocol == NetProtocol::qlxtcp) {
+    for (const auto& frame : client.decoder.Feed(bytes)) {
+      if (client.closing) return;
+      OnQlxFrame(client, frame);
+    }
+    return;
+  }
+  for (auto byte : bytes) {
+    if (client.closing) return;
+    const auto status = client.scanner.Feed(static_cast<char>(byte));
+    if (status == ktp::FrameScanner::Status::needMore) continue;
+    if (status == ktp::FrameScanner::Status::complete) OnKtpFrame(client, client.scanner.Body());
+    client.scanner.Reset();
+  }
+}
+
+void NetGateway::OnKtpFrame(Client& client, const std::string& body) {
+  const auto decoded = ktp::DecodeBody(body);
+  if (!decoded.frame) return;  // a broken request is not answered: the requester asks again
+  NetFault fault;
+  ktp::AnswerChunk chunk;
+  {
+    std::lock_guard lock(mutex_);
+    fault = fault_;
+    chunk = client.responder->OnRequest(*decoded.frame, [this](std::int32_t service, std::span<const std::uint8_t> request) {
+      return KtpService(service, request);
+    });
+  }
+  switch (fault) {
+    case NetFault::silent: return;
+    case NetFault::reset: ResetConnection(client); return;
+    case NetFault::wrongOffset: chunk.codes.o += 1; break;
+    case NetFault::wrongService: chunk.codes.m += 1; break;
+    case NetFault::badCrc:
+    case NetFault::none: break;
+  }
+  std::string frame = ktp::EncodeFrame(chunk.codes, chunk.data);
+  if (fault == NetFault::badCrc) {
+    char& digit = frame[frame.size() - 3];
+    digit = digit == '0' ? '1' : '0';
+  }
+  Send(client, frame);
+}
+
+void NetGateway::OnQlxFrame(Client& client, const qlx::Frame& frame) {
+  if (!frame.checksumOk) return;
+  NetFault fault;
+  std::optional<Bytes> answer;
+  Fault sensorFault = Fault::none;
+  std::chrono::milliseconds late{0};
+  {
+    std::lock_guard lock(mutex_);
+    fault = fault_;
+    answer = Qlx(frame.address, frame.command, frame.data);
+    if (SimSensor* sensor = FindSensor(frame.address)) {
+      sensorFault = sensor->CurrentFault();
+      late = sensor->LateDelay();
+    }
+  }
+  if (fault == NetFault::silent || !answer) return;
+  if (fault == NetFault::reset) {
+    ResetConnection(client);
+    return;
+  }
+  Bytes bytes = linkcommon::qlxtcp::EncodeAnswer(frame.command, *answer);
+  if (fault == NetFault::wrongService) {
+    bytes[3] = static_cast<std::uint8_t>(bytes[3] + 1);
+    bytes[bytes.size() - 2] = static_cast<std::uint8_t>(bytes[bytes.size() - 2] - 1);
+  }
+  if (fault == NetFault::wrongOffset) {  // no offsets in a QLX frame: the answer mark is wrong instead
+    bytes[2] = static_cast<std::uint8_t>(bytes[2] + 1);
+    bytes[bytes.size() - 2] = static_cast<std::uint8_t>(bytes[bytes.size() - 2] - 1);
+  }
+  if (fault == NetFault::badCrc || sensorFault == Fault::badChecksum)
+    bytes[bytes.size() - 2] = static_cast<std::uint8_t>(bytes[bytes.size() - 2] ^ 0x5A);
+  if (sensorFault == Fault::garbage) {
+    std::uniform_int_distribution<int> value(3, 255);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(value(random_));
+  }
+  if (sensorFault == Fault::late) std::this_thread::sleep_for(late);
+  Send(client, bytes);
+}
+
+void NetGateway::Send(Client& client, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto count = ::send(client.fd.Get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      client.closing = true;
+      return;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+}
+
+void NetGateway::Send(Client& client, const std::string& text) {
+  Send(client, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void NetGateway::ResetConnection(Client& client) {
+  linger hard{1, 0};
+  ::setsockopt(client.fd.Get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  client.fd.Close();
+  client.closing = true;
+}
+
+}  // namespace quorta::sim

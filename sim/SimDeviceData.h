@@ -1,0 +1,45 @@
+#pragma once
+// What a simulated sensor keeps besides its values: stored logs (directory,
+// header and data parts, read in blocks), texts, element/option/data lists,
+// RM6000 settings and a gateway's Ethernet settings. Answers the QLX commands
+// for them; a sensor without the part in its configuration does not answer
+// them. Also gives the whole parts for the KTP services. Pure logic, no I/O.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "SimConfig.h"
+
+namespace quorta::sim {
+
+using SimBytes = std::vector<std::uint8_t>;
+
+class SimDeviceData {
+ public:
+  explicit SimDeviceData(const SensorConfig& config);
+
+  bool HasLogs() const { return config_.logs.has_value(); }
+  // The answer to a QLX command this part knows, or nothing.
+  std::optional<SimBytes> Handle(std::uint8_t command, std::span<const std::uint8_t> data);
+
+  // 44 bytes per log: number, 2, name (32), record count, data size.
+  SimBytes Directory() const;
+  // Part 0: the 20-byte header and one descriptor per channel; part 1: the records.
+  std::optional<SimBytes> LogPart(std::uint16_t number, std::uint16_t part) const;
+  bool EraseLog(std::uint16_t number);
+  std::optional<std::string> Text(int number) const;
+  std::optional<SimBytes> List(std::uint8_t command, int number) const;
+  void WriteDataList(int number, std::span<const std::uint8_t> values);
+
+ private:
+  const LogConfig* FindLog(std::uint16_t number) const;
+  static SimBytes Block(const SimBytes& all, std::span<const std::uint8_t> positionBytes);
+
+  SensorConfig config_;
+  SimBytes directoryTransfer_;  // what command 5 reads
+  SimBytes openPart_;           // what command 7 reads
+};
+
+}  // namespace quorta::sim
