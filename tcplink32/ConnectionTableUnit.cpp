@@ -95,6 +95,7 @@ TRequest::TRequest(const char* name, const char* host, std::int32_t port, std::i
   auto& table = Connections();
   table.Result({});
   table.Trace().Clear();
+  table.Trace().Add("host " + host_ + ":" + std::to_string(port_));
   *err_ = 0;
   table.WasOpen() = table.IsOpened(host_, port_);
   if (!table.WasOpen() && table.Open(host_, port_) != linkcommon::errNone) {

@@ -139,3 +139,42 @@ TEST(Connection, ErrorTextsAndVersion) {
   EXPECT_DOUBLE_EQ(GetDLLVersion_KTP(), 1.96);
   EXPECT_STREQ(GetDLLVersionText_KTP(), "V01.96 20.09.2024");
 }
+
+TEST(Connection, AFullTableOpensNothingMoreAndANewHostGetsNoConnection) {
+  LoopbackPeer peer([](PeerLink&) {});
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  for (int slot = 0; slot < 256; ++slot) {
+    OpenConnection_KTP("127.0.0.1", peer.Port(), &err);
+    ASSERT_EQ(err, 0) << slot;
+  }
+  OpenConnection_KTP("127.0.0.2", peer.Port(), &err);
+  EXPECT_EQ(err, 0);  // no slot left: nothing opened, nothing reported
+  EXPECT_STREQ(SearchOneDevice_KTP("127.0.0.2", peer.Port(), &err), "");
+  EXPECT_EQ(err, 32);
+}
+
+TEST(Connection, BackgroundLogReadDeliversItsLinesWhenFinished) {
+  Bytes log(40);
+  for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<std::uint8_t>(i);
+  LoopbackPeer peer([&](PeerLink& link) {
+    ServeKtp(link, [&](std::int32_t service, std::span<const std::uint8_t> request) {
+      EXPECT_EQ(service, 6);
+      EXPECT_EQ(Bytes(request.begin(), request.end()), (Bytes{9, 0, 1, 0}));
+      return log;
+    });
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(GetDeviceLogDataBlock_KTP_New("127.0.0.1", peer.Port(), 9, 16, &err), "");
+  EXPECT_EQ(err, 32);  // the background read needs an open connection
+  OpenConnection_KTP("127.0.0.1", peer.Port(), &err);
+  EXPECT_STREQ(GetDeviceLogDataBlock_KTP_New("127.0.0.1", peer.Port(), 9, 16, &err), "");
+  EXPECT_EQ(err, 0);
+  std::string lines;
+  for (int call = 0; call < 20 && err != 44; ++call) lines = GetDeviceLogDataBlock_KTP_New("127.0.0.1", peer.Port(), 9, 16, &err);
+  EXPECT_EQ(err, 44);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\r'), 40);
+  EXPECT_EQ(lines.substr(0, 9), "00\r01\r02\r");
+  EXPECT_EQ(lines.substr(lines.size() - 3), "27\r");
+}
