@@ -59,7 +59,9 @@ int TConnectionTable::Open(const std::string& host, int port) {
     slot.connector->SetConnectedFlag(connected);
     if (connected) return linkcommon::errNone;
     trace_.Add("connect failed");
-    Close(host);
+    // The slot just made goes, not the lowest one holding the same host: a
+    // failed open leaves no slot behind and takes no other connection with it.
+    Free(slot);
     return linkcommon::errNoConnection;
   }
   return linkcommon::errNone;  // every slot is taken: nothing opened, nothing reported

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "KtpDevice.h"
 #include "LoopbackPeer.h"
 #include "tcplink32.h"
@@ -177,4 +179,26 @@ TEST(Connection, BackgroundLogReadDeliversItsLinesWhenFinished) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\r'), 40);
   EXPECT_EQ(lines.substr(0, 9), "00\r01\r02\r");
   EXPECT_EQ(lines.substr(lines.size() - 3), "27\r");
+}
+
+TEST(Connection, AFailedOpenTakesNoOtherConnectionWithIt) {
+  std::atomic<int> session{0};
+  std::atomic<int> servedBy{0};
+  LoopbackPeer peer([&](PeerLink& link) {
+    const int number = ++session;
+    ServeKtp(link, [&](std::int32_t service, std::span<const std::uint8_t> request) {
+      servedBy = number;
+      return SimpleKtpDevice(service, request);
+    });
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP("localhost", peer.Port(), &err);  // a host with key 0
+  ASSERT_EQ(err, 0);
+  OpenConnection_KTP("", UnusedPort(), &err);  // key 0 as well, and nobody there
+  EXPECT_EQ(err, 32);
+  // the kept connection (the lowest key-0 slot) still carries the request
+  EXPECT_STREQ(SearchOneDevice_KTP("localhost", peer.Port(), &err), "WT2 KTP 1.0");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(servedBy, 1);
 }
