@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libsimpleini-dev libcli11-dev nlohmann-json3-dev libfast-float-dev zlib1g-dev
   clang libclang-rt-14-dev
+  qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
 )
 
 missing=()
