@@ -50,8 +50,17 @@ void TQlxTpConnector::SetReadTimeout(int milliseconds) {
   if (milliseconds > 1) client_.SetReadTimeoutMs(milliseconds);
 }
 
+void TQlxTpConnector::StartFrameDeadline() {
+  frameDeadline_ = Clock::now() + std::chrono::milliseconds(3 * static_cast<std::int64_t>(client_.ReadTimeoutMs()) + 5000);
+}
+
+int TQlxTpConnector::WaitMs(int wanted) const {
+  if (frameDeadline_ == Clock::time_point::max()) return wanted;
+  return std::min(wanted, RemainingMs(frameDeadline_));
+}
+
 char TQlxTpConnector::ReadChar(bool shortWait) {
-  const int wait = shortWait ? kShortWaitMs : client_.ReadTimeoutMs();
+  const int wait = WaitMs(shortWait ? kShortWaitMs : client_.ReadTimeoutMs());
   const auto deadline = Clock::now() + std::chrono::milliseconds(wait);
   while (true) {
     const auto byte = client_.ReadByte(RemainingMs(deadline));
@@ -61,7 +70,7 @@ char TQlxTpConnector::ReadChar(bool shortWait) {
   }
 }
 
-std::optional<std::uint8_t> TQlxTpConnector::ReadRawByte() { return client_.ReadByte(client_.ReadTimeoutMs()); }
+std::optional<std::uint8_t> TQlxTpConnector::ReadRawByte() { return client_.ReadByte(WaitMs(client_.ReadTimeoutMs())); }
 
 // ---- KTP transaction ----
 
@@ -116,6 +125,7 @@ void TQlxTpConnector::FrameStep(Transaction& transaction) {
 
 bool TQlxTpConnector::ReadAnswerFrame(Transaction& transaction, std::int32_t& total, std::int32_t& offset,
                                       std::int32_t& count) {
+  StartFrameDeadline();
   ktp::FrameScanner scanner;
   ktp::FrameScanner::Status status = ktp::FrameScanner::Status::needMore;
   while (status == ktp::FrameScanner::Status::needMore) {
@@ -203,6 +213,7 @@ std::string TQlxTpConnector::TextExchange(std::string_view text) {
   state_ = TConnectorState::busy;
   std::string answer;
   Trace("TEXT >> " + std::string(text));
+  StartFrameDeadline();
   if (!client_.Write(text)) {
     Trace("TEXT: write failed");
     state_ = TConnectorState::idle;
@@ -220,6 +231,7 @@ std::string TQlxTpConnector::TextExchange(std::string_view text) {
 std::string TQlxTpConnector::HttpTextExchange(std::string_view text) {
   state_ = TConnectorState::busy;
   std::string answer;
+  frameDeadline_ = Clock::time_point::max();  // each of its reads has its own 5 s limit
   if (!client_.Write(text)) {
     Trace("HTTP: write failed");
     state_ = TConnectorState::idle;
@@ -254,6 +266,7 @@ std::optional<std::vector<std::uint8_t>> TQlxTpConnector::QlxExchange(std::uint8
     return std::nullopt;
   }
   Pause(kQlxPause);
+  StartFrameDeadline();
   linkcommon::qlxtcp::AnswerReader reader(command);
   std::vector<std::uint8_t> received;
   auto status = linkcommon::qlxtcp::AnswerReader::Status::needMore;
@@ -288,6 +301,7 @@ std::optional<std::vector<std::uint8_t>> TQlxTpConnector::KodraExchange(std::uin
     return std::nullopt;
   }
   Pause(kKodraPause);
+  StartFrameDeadline();
   linkcommon::kodratcp::AnswerReader reader;
   auto status = linkcommon::kodratcp::AnswerReader::Status::needMore;
   while (status == linkcommon::kodratcp::AnswerReader::Status::needMore) {
@@ -319,6 +333,7 @@ std::optional<std::vector<std::uint8_t>> TQlxTpConnector::ModbusExchange(std::ui
     return std::nullopt;
   }
   Pause(kKodraPause);
+  StartFrameDeadline();
   linkcommon::modbus::AnswerReader reader;
   auto status = linkcommon::modbus::AnswerReader::Status::needMore;
   while (status == linkcommon::modbus::AnswerReader::Status::needMore) {

@@ -88,6 +88,11 @@ class TQlxTpConnector {
   // A character with a deadline; 0 when nothing arrived. Zero bytes are skipped.
   char ReadChar(bool shortWait);
   std::optional<std::uint8_t> ReadRawByte();
+  // Every byte waits at most the read time-out, and a whole answer frame at most
+  // three read time-outs and 5 s more, so a peer that drips bytes cannot hold a
+  // request for hours.
+  void StartFrameDeadline();
+  int WaitMs(int wanted) const;
   void Trace(std::string line);
   void Pause(std::chrono::milliseconds duration);
 
@@ -97,6 +102,7 @@ class TQlxTpConnector {
   bool connected_ = false;
   std::int32_t peerChunk_ = 0;  // the e of the latest answer frame; 0 = none yet
   int frameCounter_ = 0;
+  std::chrono::steady_clock::time_point frameDeadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 class TQlxTpMasterConnector final : public TQlxTpConnector {

@@ -126,3 +126,26 @@ TEST(BadPeer, ABusyConnectorRefusesNoTextExchange) {
   EXPECT_STREQ(Transmit_ASCII(kHost, peer.Port(), "ping", &err), "");
   EXPECT_EQ(err, 34);
 }
+
+TEST(BadPeer, APeerThatDripsItsAnswerIsCutOffByTheFrameDeadline) {
+  std::atomic<int> dripped{0};
+  LoopbackPeer peer([&](PeerLink& link) {
+    link.ReadText(3s, 50ms);  // the timed text exchange that sets a 200 ms read time-out
+    if (!link.ReadQlxRequest()) return;
+    link.Write(Bytes{0x02, 0xFF, 0x2A, 0x00});
+    while (dripped < 300 && !link.WaitClosed(100ms)) {
+      link.Write(Bytes{0x41});
+      ++dripped;
+    }
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  Transmit_TimeOut_ASCII(kHost, peer.Port(), 200, "T", &err);
+  EXPECT_STREQ(SearchOneDevice_QLXTCP(kHost, peer.Port(), 'a', &err), "");
+  EXPECT_EQ(err, 32);
+  CloseAllConnections_KTP();
+  // Each byte came well within the read time-out; the whole answer (255 more
+  // bytes) never arrived because the frame deadline gave up first.
+  EXPECT_LT(dripped, 255);
+}
