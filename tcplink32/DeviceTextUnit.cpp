@@ -155,9 +155,9 @@ std::vector<std::uint8_t> HexLineBytes(std::string_view line) {
   return bytes;
 }
 
-void TLogBlockDecoder::Start(Kind kind, TLogLayout layout, bool signedDirectoryNumbers) {
+void TLogBlockDecoder::Start(Kind kind, TLogLayout layout, bool ktpDirectory) {
   kind_ = kind;
-  signedDirectoryNumbers_ = signedDirectoryNumbers;
+  ktpDirectory_ = ktpDirectory;
   layout_ = std::move(layout);
   pending_.clear();
   headerDone_ = false;
@@ -173,11 +173,13 @@ std::string TLogBlockDecoder::Feed(std::span<const std::uint8_t> bytes) {
   switch (kind_) {
     case Kind::directory:
       while (left() >= kDirectoryEntry) {
-        le::AppendField(out, ReadNumber(all, pos, 2));
-        le::AppendField(out, ReadNumber(all, pos + 2, 2));
+        for (std::size_t offset : {0u, 2u}) {
+          const auto number = ReadNumber(all, pos + offset, 2);
+          le::AppendField(out, ktpDirectory_ ? number & 0xFFFF : number);
+        }
         le::AppendField(out, TextField(all.subspan(pos + 4, 32)));
-        le::AppendField(out, ReadNumber(all, pos + 36, 4, !signedDirectoryNumbers_));
-        le::AppendField(out, ReadNumber(all, pos + 40, 4, !signedDirectoryNumbers_));
+        le::AppendField(out, ReadNumber(all, pos + 36, 4, !ktpDirectory_));
+        le::AppendField(out, ReadNumber(all, pos + 40, 4, !ktpDirectory_));
         pos += kDirectoryEntry;
       }
       break;

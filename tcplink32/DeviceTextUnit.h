@@ -70,8 +70,9 @@ std::vector<std::uint8_t> HexLineBytes(std::string_view line);
 class TLogBlockDecoder {
  public:
   enum class Kind { directory, header, data };
-  // signedDirectoryNumbers: the directory's two 32-bit numbers as signed (KTP) or unsigned (QLX).
-  void Start(Kind kind, TLogLayout layout = {}, bool signedDirectoryNumbers = false);
+  // ktpDirectory: directory entries as KTP writes them (16-bit numbers unsigned,
+  // 32-bit signed) instead of the QLX way (16-bit signed, 32-bit unsigned).
+  void Start(Kind kind, TLogLayout layout = {}, bool ktpDirectory = false);
   // The text of what the new bytes complete.
   std::string Feed(std::span<const std::uint8_t> bytes);
   // The end of the transfer: the header writes what is left as one text line.
@@ -84,7 +85,7 @@ class TLogBlockDecoder {
   std::vector<std::uint8_t> pending_;
   bool headerDone_ = false;
   int channelsLeft_ = 0;
-  bool signedDirectoryNumbers_ = false;
+  bool ktpDirectory_ = false;
 };
 
 }  // namespace tcplink

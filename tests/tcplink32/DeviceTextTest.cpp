@@ -83,3 +83,13 @@ TEST(HexLines, RoundTrip) {
   EXPECT_EQ(HexLine(bytes), "00\rAB\r7F\r");
   EXPECT_EQ(HexLineBytes(HexLine(bytes)), bytes);
 }
+
+TEST(LogBlockDecoder, KtpAndQlxDirectoriesReadTheirNumbersDifferently) {
+  const Bytes entry = DirectoryEntry(40000, "x", 0xFFFFFFFFu, 1);
+  TLogBlockDecoder qlxDecoder;
+  qlxDecoder.Start(TLogBlockDecoder::Kind::directory);
+  EXPECT_EQ(qlxDecoder.Feed(entry), "-25536\r9\rx\r4294967295\r1\r");
+  TLogBlockDecoder ktpDecoder;
+  ktpDecoder.Start(TLogBlockDecoder::Kind::directory, {}, true);
+  EXPECT_EQ(ktpDecoder.Feed(entry), "40000\r9\rx\r-1\r1\r");
+}
