@@ -30,7 +30,8 @@ void RequireSoundDevices(const quorta::TDeviceList& devices) {
 
 void ParseDataLines(const quorta::TFileDataRec& rec, const quorta::TDeviceList& devices,
                     const quorta::TFileLines& lines) {
-  const quorta::TColumnPlan plan = quorta::MakeColumnPlan(devices);
+  quorta::TColumnPlan plan = quorta::MakeColumnPlan(devices);
+  plan.Separator = rec.Separator;
   if (plan.ChannelCount != devices.TotalChannelCount()) std::abort();
   std::vector<double> values(static_cast<std::size_t>(plan.ChannelCount));
   quorta::TDateTimeFieldReader dates(2026);
@@ -46,7 +47,7 @@ void ParseDataLines(const quorta::TFileDataRec& rec, const quorta::TDeviceList& 
         (void)quorta::DudLineIsStartupNoise(line);
         quorta::ParseDudLine(line, plan, rec.HasTimeStamps, row, dates, time, values);
       }
-    } else if (quorta::OwnLineQualifies(line, plan.ChannelCount)) {
+    } else if (quorta::OwnLineQualifies(line, plan.ChannelCount, plan.Separator)) {
       const std::string_view comment =
           quorta::ParseOwnLine(line, plan, rec.HasTimeStamps, row, dates, time, values);
       if (comment.size() > line.size()) std::abort();

@@ -241,7 +241,8 @@ int TMeasDataHandler::LoadData(TFileDataRec& rec, const TDeviceList& devices, TF
 int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines) {
   enum class Kind { Own, Tembic, Dud };
   const Kind kind = rec.IsTembicFile ? Kind::Tembic : rec.IsDudFile ? Kind::Dud : Kind::Own;
-  const TColumnPlan plan = MakeColumnPlan(devices);
+  TColumnPlan plan = MakeColumnPlan(devices);
+  plan.Separator = rec.Separator == ';' ? ';' : '\t';
   const int channels = plan.ChannelCount;
   const std::size_t first = static_cast<std::size_t>(std::max(rec.FirstDataLine, 0));
   const std::size_t total = lines.Count();
@@ -250,7 +251,7 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   // until the first line that is kept.
   const auto qualifies = [&](std::string_view line, bool& keptOne) {
     switch (kind) {
-      case Kind::Own: return OwnLineQualifies(line, channels);
+      case Kind::Own: return OwnLineQualifies(line, channels, plan.Separator);
       case Kind::Tembic: return TembicLineQualifies(line, channels);
       case Kind::Dud:
         if (!DudLineQualifies(line)) return false;
@@ -273,6 +274,13 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   if (rows > static_cast<std::size_t>(INT32_MAX)) return 1;
   rec.RecordCount = static_cast<std::int32_t>(rows);
   AllocateRows(static_cast<int>(rows), channels);
+  // The shown arrays share the stored ones again once these are filled;
+  // until then the stored arrays alone hold the storage, so that filling
+  // them copies nothing.
+  shownTimes_.Clear();
+  shownIndexes_.Clear();
+  shownComments_.Clear();
+  for (auto& column : shownValues_) column.Clear();
   ownProgress_.store(50);
 
   std::vector<double*> columns;
@@ -309,8 +317,16 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
       lines.ReleaseBefore(j);
     }
   }
+  ShareStoredAsShown();
   ownProgress_.store(100);
   return 0;
+}
+
+void TMeasDataHandler::ShareStoredAsShown() {
+  shownIndexes_ = storedIndexes_;
+  shownTimes_ = storedTimes_;
+  shownComments_ = storedComments_;
+  shownValues_ = storedValues_;
 }
 
 void TMeasDataHandler::UpdateFileTimes(TFileDataRec& rec) const {
@@ -346,10 +362,7 @@ void TMeasDataHandler::AddMeasurement(const TDeviceList& devices, const TFileDat
 
 void TMeasDataHandler::CopyStoredToShown() {
   if (shownValues_.size() != storedValues_.size() || shownTimes_.Size() != storedTimes_.Size()) return;
-  shownIndexes_ = storedIndexes_;
-  shownTimes_ = storedTimes_;
-  shownComments_ = storedComments_;
-  shownValues_ = storedValues_;
+  ShareStoredAsShown();
 }
 
 void TMeasDataHandler::CommitShown() {

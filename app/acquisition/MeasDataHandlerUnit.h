@@ -246,6 +246,8 @@ class TMeasDataHandler {
 
  private:
   void RebuildQuantities(const TDeviceList& devices);
+  // The shown arrays become copies of the stored ones.
+  void ShareStoredAsShown();
   void ApplyDeviceViewSettings(const TDeviceList& devices);
   int LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
   std::string DevicesFileName() const;

@@ -80,6 +80,16 @@ std::string_view TFieldCursor::Next() {
   if (done_) return {};
   const char* begin = rest_.data();
   const char* end = begin + rest_.size();
+  if (separator1_ == separator2_) {
+    const void* found = std::memchr(begin, separator1_, rest_.size());
+    if (!found) {
+      done_ = true;
+      return rest_;
+    }
+    const std::string_view field(begin, static_cast<std::size_t>(static_cast<const char*>(found) - begin));
+    rest_.remove_prefix(field.size() + 1);
+    return field;
+  }
   for (const char* p = begin; p != end; ++p) {
     if (*p == separator1_ || *p == separator2_) {
       const std::string_view field(begin, static_cast<std::size_t>(p - begin));
@@ -92,6 +102,7 @@ std::string_view TFieldCursor::Next() {
 }
 
 std::size_t CountSeparators(std::string_view line, char separator1, char separator2) {
+  if (separator1 == separator2) return static_cast<std::size_t>(std::count(line.begin(), line.end(), separator1));
   std::size_t count = 0;
   for (const char c : line) count += (c == separator1 || c == separator2) ? 1 : 0;
   return count;
@@ -150,15 +161,15 @@ TColumnPlan MakeColumnPlan(const TDeviceList& devices) {
   return plan;
 }
 
-bool OwnLineQualifies(std::string_view line, int channelCount) {
+bool OwnLineQualifies(std::string_view line, int channelCount, char separator) {
   if (TrimField(line).empty()) return false;
-  return CountSeparators(line, '\t', ';') >= static_cast<std::size_t>(std::max(channelCount, 0));
+  return CountSeparators(line, separator, separator) >= static_cast<std::size_t>(std::max(channelCount, 0));
 }
 
 std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps,
                               std::int32_t rowNumber, TDateTimeFieldReader& dates, TDateTime& time,
                               std::span<double> values) {
-  TFieldCursor fields(line, '\t', ';');
+  TFieldCursor fields(line, plan.Separator, plan.Separator);
   if (hasTimeStamps) {
     const std::string_view date = fields.Next();
     time = dates.Read(date, fields.Next());

@@ -67,6 +67,8 @@ class TDateTimeFieldReader {
 struct TColumnPlan {
   std::vector<std::uint8_t> ReadColumn;  // 1 read, 0 skip
   int ChannelCount = 0;
+  // Own files: the file's field separator (the record's Separator).
+  char Separator = '\t';
 };
 
 // From the devices' column masks (their settings texts made of '0', '1' and
@@ -75,8 +77,9 @@ struct TColumnPlan {
 TColumnPlan MakeColumnPlan(const TDeviceList& devices);
 
 // Own files: a line counts when it is not empty and holds at least as many
-// separators (TAB or ';') as there are channels.
-bool OwnLineQualifies(std::string_view line, int channelCount);
+// separators as there are channels. Fields are split at the file's
+// separator only, so a ';' in a comment of a TAB file stays in the comment.
+bool OwnLineQualifies(std::string_view line, int channelCount, char separator = '\t');
 // Fills time and values (values.size() == plan.ChannelCount); with time
 // stamps the first two fields are date and time, else the first is the
 // running number (the time is then rowNumber). Returns the comment: what is

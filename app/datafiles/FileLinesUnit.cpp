@@ -105,6 +105,8 @@ std::string_view TFileLines::Line(std::size_t index) const {
 void TFileLines::ReleaseBefore(std::size_t index) {
   if (!map_ || index == 0 || index > ends_.size()) return;
   const std::size_t offset = static_cast<std::size_t>(ends_[index - 1]);
+  // A reader that starts over maps the pages it passed again.
+  if (offset + kReleaseStep < releasedUpTo_) releasedUpTo_ = 0;
   if (offset < releasedUpTo_ + kReleaseStep) return;
   const std::size_t page = PageSize();
   const std::size_t upTo = (offset / page) * page;

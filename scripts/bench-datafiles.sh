@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Loads generated own data files (1,000,000 rows x 16 channels and
+# 65,534 rows x 32 channels) through ReadHeader + LoadData and compares the
+# time with pandas.read_csv on the same files.
+#
+#   scripts/bench-datafiles.sh [build folder]
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/bench-datafiles}"
+work="$(mktemp -d /tmp/quorta-bench-datafiles-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+# The Debian package serves the system's interpreter.
+python=/usr/bin/python3
+[ -x "$python" ] || python="$(command -v python3)"
+if ! "$python" -c 'import pandas' 2>/dev/null; then
+  echo "Installing python3-pandas for the comparison..."
+  if [ "$(id -u)" -eq 0 ]; then apt-get install -y python3-pandas >/dev/null; else sudo apt-get install -y python3-pandas >/dev/null; fi
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORTA_BUILD_BENCH=ON -DQUORTA_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null  # g++ 12 misreports string copies at -O3
+ninja -C "$build" datafile_bench >/dev/null
+bench="$build/bench/datafile_bench"
+
+run() {
+  local rows="$1" channels="$2"
+  local file="$work/bench_${rows}x${channels}.dat"
+  "$bench" generate "$file" "$rows" "$channels"
+  # Page cache warm for both readers.
+  cat "$file" >/dev/null
+  local ours
+  ours="$("$bench" load "$file")"
+  echo "quorta: $ours"
+  local ours_seconds
+  ours_seconds="$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")"
+  local pandas_seconds
+  pandas_seconds="$("$python" - "$file" <<'PY'
+import sys, time
+import pandas
+start = time.perf_counter()
+pandas.read_csv(sys.argv[1], sep='\t', skiprows=26)
+print(f"{time.perf_counter() - start:.3f}")
+PY
+)"
+  echo "pandas: seconds=$pandas_seconds"
+  "$python" -c "print(f'ratio (pandas / quorta) = {float($pandas_seconds) / float($ours_seconds):.1f}')"
+}
+
+run 1000000 16
+run 65534 32
