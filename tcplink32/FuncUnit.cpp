@@ -287,6 +287,8 @@ const char* GetDeviceFullInfo_KTP(const char* host, std::int32_t port, std::int3
   });
 }
 
+}  // extern "C"
+
 namespace {
 
 std::string MeasuringValues(const char* name, const char* host, std::int32_t port, const char* maskText,
@@ -336,6 +338,8 @@ std::optional<Bytes> InfoBlock(TRequest& rq, TQlxTpMasterConnector& connector) {
 }
 
 }  // namespace
+
+extern "C" {
 
 const char* GetDeviceMeasuringValues_KTP(const char* host, std::int32_t port, const char* channelsMask,
                                          std::int32_t* err) {
@@ -556,6 +560,8 @@ const char* GetDeviceLogDirectory_KTP(const char* host, std::int32_t port, std::
   });
 }
 
+}  // extern "C"
+
 namespace {
 
 // The bytes of a log part as hex list lines of `bytesPerLine` bytes each.
@@ -574,6 +580,8 @@ Bytes LogPartRequest(std::int32_t logNumber, std::uint32_t part) {
 }
 
 }  // namespace
+
+extern "C" {
 
 const char* GetDeviceLogHeader_KTP(const char* host, std::int32_t port, std::int32_t logNumber, std::int32_t* err) {
   return TextExport(err, [&] {
