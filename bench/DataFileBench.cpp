@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,7 @@ int Load(const std::string& path) {
 
   THRTimer timer;
   const double start = timer.ElapsedMs();
+  const std::clock_t cpuStart = std::clock();
   TFileDataRec rec;
   rec.FileName = path;
   TDeviceList devices;
@@ -114,6 +116,8 @@ int Load(const std::string& path) {
     return 1;
   }
   const double seconds = (timer.ElapsedMs() - start) / 1000.0;
+  // The processor time tells more than the wall time on a busy machine.
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   TQuorta_Datafile::ReleaseFile(rec);
   std::filesystem::remove_all(folder);
 
@@ -123,9 +127,9 @@ int Load(const std::string& path) {
   const double rows = handler.RowCount();
   // Stored times, row numbers and values; the shown copies share them.
   const double arrayMb = rows * (handler.ChannelCount() + 2) * 8 / 1e6;
-  std::printf("rows=%d channels=%d file_mb=%.1f seconds=%.3f mb_per_s=%.1f rows_per_s=%.0f peak_rss_mb=%.1f "
+  std::printf("rows=%d channels=%d file_mb=%.1f seconds=%.3f cpu_seconds=%.3f mb_per_s=%.1f rows_per_s=%.0f peak_rss_mb=%.1f "
               "value_arrays_mb=%.1f\n",
-              handler.RowCount(), handler.ChannelCount(), megabytes, seconds, megabytes / seconds, rows / seconds,
+              handler.RowCount(), handler.ChannelCount(), megabytes, seconds, cpuSeconds, megabytes / seconds, rows / seconds,
               static_cast<double>(PeakResidentKb()) / 1024.0, arrayMb);
   return 0;
 }

@@ -34,18 +34,23 @@ run() {
   ours="$("$bench" load "$file")"
   echo "quorta: $ours"
   local ours_seconds
-  ours_seconds="$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$ours")"
+  ours_seconds="$(sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' <<<"$ours")"
+  local ours_cpu
+  ours_cpu="$(sed -n 's/.*cpu_seconds=\([0-9.]*\).*/\1/p' <<<"$ours")"
   local pandas_seconds
   pandas_seconds="$("$python" - "$file" <<'PY'
 import sys, time
 import pandas
 start = time.perf_counter()
+cpu = time.process_time()
 pandas.read_csv(sys.argv[1], sep='\t', skiprows=26)
-print(f"{time.perf_counter() - start:.3f}")
+print(f"{time.perf_counter() - start:.3f} {time.process_time() - cpu:.3f}")
 PY
 )"
-  echo "pandas: seconds=$pandas_seconds"
-  "$python" -c "print(f'ratio (pandas / quorta) = {float($pandas_seconds) / float($ours_seconds):.1f}')"
+  local pandas_cpu="${pandas_seconds#* }"
+  pandas_seconds="${pandas_seconds% *}"
+  echo "pandas: seconds=$pandas_seconds cpu_seconds=$pandas_cpu"
+  "$python" -c "print(f'ratio pandas/quorta: wall {float($pandas_seconds) / float($ours_seconds):.1f}, cpu {float($pandas_cpu) / float($ours_cpu):.1f}')"
 }
 
 run 1000000 16

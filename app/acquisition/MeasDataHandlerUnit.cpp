@@ -262,18 +262,12 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
     return false;
   };
 
-  std::size_t rows = 0;
-  bool keptOne = false;
-  for (std::size_t j = first; j < total; ++j) {
-    if (qualifies(lines.Line(j), keptOne)) ++rows;
-    if ((j & (kRowStep - 1)) == 0) {
-      if (aborted_.load()) return 1;
-      lines.ReleaseBefore(j);
-    }
-  }
-  if (rows > static_cast<std::size_t>(INT32_MAX)) return 1;
-  rec.RecordCount = static_cast<std::int32_t>(rows);
-  AllocateRows(static_cast<int>(rows), channels);
+  // One pass: the lines after the header are an upper bound of the rows
+  // (lines that do not qualify are rare), the arrays are cut to the rows
+  // found afterwards.
+  const std::size_t capacity = total > first ? total - first : 0;
+  if (capacity > static_cast<std::size_t>(INT32_MAX)) return 1;
+  AllocateRows(static_cast<int>(capacity), channels);
   // The shown arrays share the stored ones again once these are filled;
   // until then the stored arrays alone hold the storage, so that filling
   // them copies nothing.
@@ -292,8 +286,13 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   TDateTimeFieldReader dates(CurrentYear());
 
   std::size_t row = 0;
-  keptOne = false;
-  for (std::size_t j = first; j < total && row < rows; ++j) {
+  bool keptOne = false;
+  for (std::size_t j = first; j < total; ++j) {
+    if (((j - first) & (kRowStep - 1)) == 0) {
+      if (aborted_.load()) return 1;
+      ownProgress_.store(50 + static_cast<int>(50 * (j - first) / capacity));
+      lines.ReleaseBefore(j);
+    }
     const std::string_view line = lines.Line(j);
     if (!qualifies(line, keptOne)) continue;
     const auto number = static_cast<std::int32_t>(row + 1);
@@ -311,12 +310,20 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
     indexes[row] = number;
     for (std::size_t c = 0; c < values.size(); ++c) columns[c][row] = values[c];
     ++row;
-    if ((row & (kRowStep - 1)) == 0) {
-      if (aborted_.load()) return 1;
-      ownProgress_.store(50 + static_cast<int>(50 * row / rows));
-      lines.ReleaseBefore(j);
-    }
   }
+  if (row < capacity) {
+    const bool giveBack = row < capacity / 2;
+    const auto cut = [&](auto& column) {
+      auto& storage = column.Own();
+      storage.resize(row);
+      if (giveBack) storage.shrink_to_fit();
+    };
+    cut(storedTimes_);
+    cut(storedIndexes_);
+    cut(storedComments_);
+    for (auto& column : storedValues_) cut(column);
+  }
+  rec.RecordCount = static_cast<std::int32_t>(row);
   ShareStoredAsShown();
   ownProgress_.store(100);
   return 0;

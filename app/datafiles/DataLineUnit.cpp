@@ -39,6 +39,36 @@ std::string_view ColumnMask(const std::string& settingsText) {
   return settingsText;
 }
 
+// Plain decimals ("-12345.67", "3,5"), the usual content of a value field,
+// are read directly: an integer of at most 15 digits divided by a power of
+// ten is rounded correctly, so the result is that of the general reader.
+bool ReadPlainDecimal(const char* p, const char* end, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (IsDigit(c)) {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      decimals += point ? 1 : 0;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
 double ParseWith(const char* begin, const char* end, char decimalPoint, bool& ok) {
   double value = 0;
   const auto result = fast_float::from_chars_advanced(
@@ -68,8 +98,10 @@ double ReadValueField(std::string_view field) {
   // this also keeps out "inf" and "nan".
   const char* first = *begin == '-' ? begin + 1 : begin;
   if (first == end || !(IsDigit(*first) || *first == '.' || *first == ',')) return -1;
+  double value = 0;
+  if (ReadPlainDecimal(begin, end, value)) return value;
   bool ok = false;
-  double value = ParseWith(begin, end, '.', ok);
+  value = ParseWith(begin, end, '.', ok);
   if (ok) return value;
   if (std::memchr(begin, ',', static_cast<std::size_t>(end - begin)) == nullptr) return -1;
   value = ParseWith(begin, end, ',', ok);
