@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
+#include <random>
 
 namespace quorta {
 namespace {
@@ -238,6 +241,28 @@ TEST(DataFieldsTest, NumbersReadWithPointOrCommaAndOtherTextAsMinusOne) {
                         Case{"12abc", -1}, Case{"+-1", -1}, Case{"1e999", -1}}) {
     EXPECT_EQ(ReadValueField(c.text), c.value) << c.text;
   }
+}
+
+TEST(DataFieldsTest, PlainDecimalsReadExactlyAsTheGeneralReader) {
+  std::mt19937_64 random(42);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t mantissa = random() % 1000000000000000ull;
+    const int decimals = static_cast<int>(random() % 8);
+    std::string text = std::to_string(mantissa);
+    if (decimals > 0) {
+      text.insert(0, static_cast<std::size_t>(std::max(0, decimals + 1 - static_cast<int>(text.size()))), '0');
+      text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    }
+    if (random() % 2) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(ReadValueField(text), expected) << text;
+    std::replace(text.begin(), text.end(), '.', ',');
+    ASSERT_EQ(ReadValueField(text), expected) << text;
+  }
+  // Longer numbers take the general path.
+  EXPECT_EQ(ReadValueField("12345678901234567.5"), 12345678901234567.5);
+  EXPECT_EQ(ReadValueField("0.000000000000000001"), 1e-18);
 }
 
 TEST(DataFieldsTest, DatesAndTimesOfDataLines) {
