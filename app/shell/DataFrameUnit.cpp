@@ -86,7 +86,7 @@ TDataFrame::TDataFrame(TProgSettings& settings, const TMeasDataHandler& handler,
   connect(widthTimer_, &QTimer::timeout, this, [this] { AutoSizeColumns(); });
   connect(splitter_, &QSplitter::splitterMoved, this, [this] {
     if (applyingViewMode_ || viewMode_ != dvmGraphAndGrid) return;
-    settings_.SetGraphPanelHeight(splitter_->height() - gridPanel_->height());
+    settings_.SetGraphPanelHeight(splitter_->height() - splitter_->handleWidth() - gridPanel_->height());
   });
   ApplyTexts();
   SetViewMode(settings_.ViewMode());
@@ -686,12 +686,12 @@ void TDataFrame::FillChart(bool incremental) {
   } else {
     // One sorted container per series, filled once; the library samples it
     // while drawing.
-    QVector<QCPGraphData> points(records);
     for (int g = 0; g < graphs; ++g) {
+      QVector<QCPGraphData> points(records);
       for (int record = 0; record < records; ++record) {
         points[record] = QCPGraphData(XValue(record), handler_.ShownValue(g, record));
       }
-      plot_->graph(g)->data()->set(points, true);
+      plot_->graph(g)->data()->set(std::move(points), true);
     }
   }
   chartPoints_ = records;
@@ -702,7 +702,7 @@ void TDataFrame::FillChart(bool incremental) {
     plot_->xAxis->rescale(false);
     UpdatePageView();
   } else if (!zoomMode_ && !scrollMode_ && !pagingOn_) {
-    plot_->xAxis->setRange(XValue(0), std::max(XValue(records - 1), XValue(0) + 1e-9));
+    SetTimeRange(XValue(0), XValue(records - 1));
   }
   progress_ = 100;
   plot_->replot(QCustomPlot::rpQueuedReplot);
@@ -856,12 +856,10 @@ void TDataFrame::UpdatePageView() {
     if (chartPoints_ > 0) {
       const int first = (page_ - 1) * pointsPerPage_;
       const int last = std::min(first + pointsPerPage_, chartPoints_) - 1;
-      const double lo = XValue(first);
-      const double hi = std::max(XValue(last), lo + 1e-9);
-      plot_->xAxis->setRange(lo, hi);
+      SetTimeRange(XValue(first), XValue(last));
     }
   } else if (chartPoints_ > 0) {
-    plot_->xAxis->setRange(XValue(0), std::max(XValue(chartPoints_ - 1), XValue(0) + 1e-9));
+    SetTimeRange(XValue(0), XValue(chartPoints_ - 1));
   }
   if (gridFollowsZoom_) UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
@@ -884,7 +882,7 @@ void TDataFrame::ApplyViewMode() {
   graphPanel_->setVisible(viewMode_ != dvmGrid);
   gridPanel_->setVisible(viewMode_ != dvmGraph);
   if (viewMode_ == dvmGraphAndGrid) {
-    const int client = splitter_->height();
+    const int client = splitter_->height() - splitter_->handleWidth();
     const int gridHeight = GridPanelHeight(client, settings_.GraphPanelHeight());
     splitter_->setSizes({std::max(client - gridHeight, 0), gridHeight});
   }
@@ -956,7 +954,7 @@ void TDataFrame::UndoZoom() {
   if (pagingOn_) {
     UpdatePageView();
   } else if (chartPoints_ > 0) {
-    plot_->xAxis->setRange(XValue(0), std::max(XValue(chartPoints_ - 1), XValue(0) + 1e-9));
+    SetTimeRange(XValue(0), XValue(chartPoints_ - 1));
   }
   ApplyLabelFormats();
   if (gridFollowsZoom_) UpdateHiddenRows();
@@ -968,6 +966,12 @@ void TDataFrame::FitAllAxes() {
   for (std::size_t i = 0; i < axes_.size(); ++i) SetAxisRange(static_cast<int>(i), true, 0, 0);
   plot_->xAxis->rescale(true);
   ReportViewChanged();
+}
+
+void TDataFrame::SetTimeRange(double lo, double hi) {
+  // A single point still gets a range the axis accepts: one second or one record.
+  if (!(hi - lo > 1e-6 * std::max(1.0, std::fabs(lo)))) hi = lo + 1;
+  plot_->xAxis->setRange(lo, hi);
 }
 
 double TDataFrame::TimeAxisMinimum() const { return plot_->xAxis->range().lower; }

@@ -195,6 +195,7 @@ class TDataFrame : public QWidget, public TDataView {
   void RebuildPlotLayout();
   void ApplyViewMode();
   void UpdatePageView();
+  void SetTimeRange(double lo, double hi);
   void UpdateHiddenRows();
   void ApplyGaps();
   void ReportViewChanged();

@@ -107,10 +107,10 @@ TColor DefaultChannelColour(const std::string& iniFile, int channelNumber) {
 }
 
 bool DefaultChannelChecked(const std::string& sensorId, int channel) {
-  if (IsPX4OrLU3(sensorId)) return channel < 3;
-  if (IsLU3Variant(sensorId)) return channel < 5;
-  if (IsPX5OrLU4OrLU6(sensorId)) return channel < 4;
-  return channel == 0;
+  // Each test gets its turn: an LU3 variant is also an LU3, and still shows
+  // its first five channels.
+  return (IsPX4OrLU3(sensorId) && channel < 3) || (IsLU3Variant(sensorId) && channel < 5) ||
+         (IsPX5OrLU4OrLU6(sensorId) && channel < 4) || channel == 0;
 }
 
 struct TDeviceTreeFrame::ChannelItem {

@@ -1,0 +1,137 @@
+// Times of the data view at 16 channels x 1,000,000 records, offscreen at
+// 1200 x 700: the full fill (series and grid), the first and later redraws,
+// a zoom step with its redraw, and a grid jump with its repaint. Prints the
+// median of several runs of each step in milliseconds.
+//
+//   QT_QPA_PLATFORM=offscreen gui_plot_bench [records]
+
+#include "DataFrameUnit.h"
+#include "DataGridModelUnit.h"
+#include "FileHandlingUnit.h"
+#include "MeasDataHandlerUnit.h"
+#include "ProgSettingsUnit.h"
+#include "SensorInfoUnit.h"
+#include "deviceListUnit.h"
+#include "qlxDeviceUnit.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace quorta;
+
+bool NoFamily(std::string_view, std::string_view) { return false; }
+
+std::unique_ptr<TQLXDevice> EightChannels(std::uint32_t serial, char address) {
+  TQLXGeneralSensorInfoRec rec;
+  rec.Header.SerialNumber = serial;
+  rec.Header.ChannelCount = 8;
+  for (int i = 0; i < 8; ++i) {
+    auto& c = rec.Channels[static_cast<std::size_t>(i)];
+    c.chName = c.EditName = "Value " + std::to_string(i);
+    c.chUnit = c.EditUnit = i < 4 ? "%" : "bar";
+    c.UpperRange = c.EditUpperRange = 10000;
+    c.Decimals = 2;
+    c.DataSize = 2;
+    rec.Header.ActivityMask |= 1u << i;
+  }
+  // PX5 family: four channels are checked by default; all are checked below.
+  return std::make_unique<TQLXDevice>(3, rec, "PX52 2.05", 9600, static_cast<std::uint32_t>(address));
+}
+
+double Milliseconds(const std::function<void()>& step) {
+  const auto start = std::chrono::steady_clock::now();
+  step();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  const int records = argc > 1 ? std::max(std::atoi(argv[1]), 10) : 1000000;
+  constexpr int kChannels = 16;
+
+  const auto scratch = std::filesystem::temp_directory_path() / "quorta-gui-bench";
+  std::filesystem::create_directories(scratch / "INIFiles");
+  TScriptedUserInterface ui;
+  TProgSettings settings(TProgramPaths(scratch.string()), ui, NoFamily);
+  TMeasDataHandler handler(settings);
+  TDeviceList devices;
+  devices.Add(EightChannels(1, 'a'));
+  devices.Add(EightChannels(2, 'b'));
+  TFileDataRec rec;
+  rec.HasTimeStamps = true;
+
+  auto view = std::make_unique<TDataFrame>(settings, handler);
+  TDataFrame* data = view.get();
+  handler.Views().Data = std::move(view);
+  data->SetFileRecord(&rec);
+  data->resize(1200, 700);
+  data->show();
+  handler.BindDevices(&devices, rec, false);
+
+  handler.AllocateRows(records, kChannels);
+  for (int row = 0; row < records; ++row) {
+    handler.SetShownTime(row, 45000.0 + row / 86400.0);
+    handler.SetShownIndex(row, row + 1);
+  }
+  for (int channel = 0; channel < kChannels; ++channel) {
+    for (int row = 0; row < records; ++row) {
+      const double t = row * 0.0007 + channel;
+      handler.SetShownValue(channel, row, 5000 + 3000 * std::sin(t) + 500 * std::sin(37 * t) + (row % 97) * 3);
+    }
+  }
+  rec.RecordCount = records;
+
+  const double fill = Milliseconds([&] { data->RebuildGrid(); });
+  QCustomPlot* plot = data->Chart();
+  const double firstRedraw = Milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); });
+  std::vector<double> redraws;
+  for (int i = 0; i < 7; ++i) redraws.push_back(Milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); }));
+  std::vector<double> zooms;
+  for (int i = 0; i < 8; ++i) {
+    zooms.push_back(Milliseconds([&] {
+      data->ZoomBy(i % 2 == 0 ? 105 : 95);
+      plot->replot(QCustomPlot::rpImmediateRefresh);
+    }));
+  }
+  QTableView* grid = data->Grid();
+  std::vector<double> gridJumps;
+  for (int i = 0; i < 7; ++i) {
+    gridJumps.push_back(Milliseconds([&] {
+      const int row = (i * 150001) % records;
+      grid->scrollTo(data->GridModel().index(row, 0));
+      grid->viewport()->repaint();
+    }));
+  }
+  std::printf("records per series      %d\n", records);
+  std::printf("series                  %d\n", plot->graphCount());
+  std::printf("fill (series + grid)    %8.1f ms\n", fill);
+  std::printf("first redraw            %8.1f ms\n", firstRedraw);
+  std::printf("redraw (median of 7)    %8.1f ms\n", Median(redraws));
+  std::printf("zoom step + redraw      %8.1f ms (median of 8)\n", Median(zooms));
+  std::printf("grid jump + repaint     %8.1f ms (median of 7)\n", Median(gridJumps));
+  handler.Views().Data.reset();
+  std::filesystem::remove_all(scratch);
+  return 0;
+}

@@ -1,0 +1,318 @@
+// The data view on a loaded data file: value axes and their layout, grid
+// texts and columns, zoom, paging, filtered rows, view modes, images and the
+// incremental fill of a recording.
+
+#include "DataFrameRulesUnit.h"
+#include "DataGridModelUnit.h"
+#include "GuiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QImageReader>
+#include <QLocale>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+
+#include <cmath>
+
+namespace quorta {
+namespace {
+
+using testing::FixturePath;
+using testing::GuiProgram;
+using testing::LoadedPage;
+
+// own_tab.dat: WT2 (SatLevel %, Temp °C, Flow l/min) and PX52 (ISO 4, 6, 14 µm),
+// three records a minute apart from 01.02.2009 10:20:00.
+class DataFrameTest : public ::testing::Test {
+ protected:
+  DataFrameTest() : page(*program.settings) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    page.data->resize(1200, 700);
+    page.data->show();
+    loaded = page.Load(FixturePath("own_tab.dat"));
+    QTest::qWait(10);
+  }
+  ~DataFrameTest() override { QLocale::setDefault(QLocale::c()); }
+
+  TDataFrame& view() { return *page.data; }
+
+  GuiProgram program;
+  LoadedPage page;
+  bool loaded = false;
+};
+
+TEST_F(DataFrameTest, OneAxisPerQuantityWithTheInitialRanges) {
+  ASSERT_TRUE(loaded);
+  const auto& quantities = page.handler.Quantities();
+  ASSERT_EQ(view().AxisCount(), static_cast<int>(quantities.size()));
+  ASSERT_EQ(view().AxisCount(), 4) << "SatLevel, Temp, Flow and one ISO axis";
+  for (int i = 0; i < view().AxisCount(); ++i) {
+    const TAxisRange expected = InitialAxisRange(quantities[static_cast<std::size_t>(i)]->Minimum(),
+                                                 quantities[static_cast<std::size_t>(i)]->Maximum());
+    double minimum = 0;
+    double maximum = 0;
+    bool automatic = true;
+    ASSERT_TRUE(view().GetAxisRange(i, minimum, maximum, automatic));
+    EXPECT_DOUBLE_EQ(minimum, expected.Minimum) << i;
+    EXPECT_DOUBLE_EQ(maximum, expected.Maximum) << i;
+    EXPECT_FALSE(automatic);
+  }
+  EXPECT_FALSE(view().SetAxisRange(4, false, 0, 1));
+  ASSERT_TRUE(view().SetAxisRange(0, false, 30000, 20000));
+  EXPECT_TRUE(view().AxisLabelsUseExponent(0));
+  ASSERT_TRUE(view().SetAxisRange(0, false, 0, 100));
+  EXPECT_FALSE(view().AxisLabelsUseExponent(0));
+  ASSERT_TRUE(view().SetAxisRange(0, true, 0, 0));
+  double minimum = 0;
+  double maximum = 0;
+  bool automatic = false;
+  view().GetAxisRange(0, minimum, maximum, automatic);
+  EXPECT_TRUE(automatic);
+  EXPECT_DOUBLE_EQ(minimum, 45.5);
+  EXPECT_DOUBLE_EQ(maximum, 46.5);
+}
+
+TEST_F(DataFrameTest, VisibleAxesAlternateSidesAndSetTheMargins) {
+  ASSERT_TRUE(loaded);
+  // Defaults: WT2 shows its first channel, PX52 all three: SatLevel and ISO axes.
+  EXPECT_EQ(view().VisibleAxesMask(), 0b1001u);
+  EXPECT_TRUE(view().AxisOnLeft(0));
+  EXPECT_FALSE(view().AxisOnLeft(3));
+  EXPECT_EQ(view().LeftMargin(), 74);
+  EXPECT_EQ(view().RightMargin(), 72);
+  EXPECT_EQ(view().FirstVisibleAxis(), 0);
+
+  QTest::mouseClick(page.tree->ExpandButton(0), Qt::LeftButton);
+  QTest::mouseClick(page.tree->ChannelCheckBox(0, 1), Qt::LeftButton);  // Temp
+  EXPECT_EQ(view().VisibleAxesMask(), 0b1011u);
+  EXPECT_TRUE(view().AxisOnLeft(0));
+  EXPECT_FALSE(view().AxisOnLeft(1));
+  EXPECT_TRUE(view().AxisOnLeft(3));
+  EXPECT_EQ(view().LeftMargin(), 146);
+  EXPECT_EQ(view().RightMargin(), 144);
+
+  for (int c : {0, 1}) QTest::mouseClick(page.tree->ChannelCheckBox(0, c), Qt::LeftButton);
+  EXPECT_EQ(view().VisibleAxesMask(), 0b1000u);
+  EXPECT_EQ(view().LeftMargin(), 105);
+  EXPECT_EQ(view().RightMargin(), 103);
+  EXPECT_EQ(view().VisibleSeriesCount(), 3);
+}
+
+TEST_F(DataFrameTest, GridTextsAndColumns) {
+  ASSERT_TRUE(loaded);
+  // Record, date, time, six channels (comments are off by default).
+  ASSERT_EQ(view().ColumnCount(), 9);
+  EXPECT_EQ(view().VisibleRowCount(), 3);
+  EXPECT_EQ(view().GetCellText(0, 2), "1");
+  EXPECT_EQ(view().GetCellText(1, 2), "01.02.09");
+  EXPECT_EQ(view().GetCellText(2, 3), "10:21:00");
+  EXPECT_EQ(view().GetCellText(3, 2), "45.50");
+  EXPECT_EQ(view().GetCellText(6, 3), "-1.00");
+  EXPECT_EQ(view().GetCellText(1, 1), program.settings->GetText(63));
+  EXPECT_EQ(view().GetCellText(3, 0), "WT2 1.10") << "device name above its first shown channel";
+  EXPECT_EQ(view().GetCellText(4, 0), "");
+  EXPECT_EQ(view().GetCellText(3, 1), "SatLevel, %");
+  for (int row = 2; row < 5; ++row) {
+    for (int column = 0; column < view().ColumnCount(); ++column) {
+      EXPECT_EQ(view().GetCellText(column, row).find(','), std::string::npos);
+    }
+  }
+  view().SetIntegerChannels("100");
+  EXPECT_EQ(view().GetCellText(3, 2), "46");
+  EXPECT_EQ(view().GetCellText(4, 2), "23.10");
+
+  // Columns follow the tree's check boxes.
+  EXPECT_FALSE(view().ColumnHidden(3));
+  EXPECT_TRUE(view().ColumnHidden(4));
+  EXPECT_EQ(view().GridChannels(), (std::vector<int>{0, 3, 4, 5}));
+  QTest::mouseClick(page.tree->ExpandButton(0), Qt::LeftButton);
+  QTest::mouseClick(page.tree->ChannelCheckBox(0, 1), Qt::LeftButton);
+  EXPECT_FALSE(view().ColumnHidden(4));
+  view().SetShowDateColumn(false);
+  EXPECT_TRUE(view().ColumnHidden(1));
+
+  // Shading: the first device group shaded, the second not.
+  const auto& model = view().GridModel();
+  EXPECT_EQ(model.data(model.index(0, 3), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xCC));
+  EXPECT_FALSE(model.data(model.index(0, 6), Qt::BackgroundRole).isValid());
+  view().SetCellColours(3, 6);
+  view().SetCellColour(0, 3, 0x0000FF);
+  EXPECT_EQ(view().GetCellColour(0, 3), kNoCellColour) << "saturation colours are off";
+  view().SetSaturationColours(true);
+  EXPECT_EQ(view().GetCellColour(0, 3), 0x0000FFu);
+  EXPECT_EQ(model.data(model.index(0, 6), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+}
+
+TEST_F(DataFrameTest, FilteredRecordsBecomeGapsAndHiddenRows) {
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(view().SeriesCount(), 6);
+  view().MarkFilteredRows({1}, false);
+  EXPECT_EQ(view().VisibleRowCount(), 2);
+  EXPECT_EQ(view().GetCellText(0, 3), "3");
+  EXPECT_FALSE(std::isnan(view().SeriesValue(0, 0)));
+  EXPECT_TRUE(std::isnan(view().SeriesValue(0, 1)));
+  EXPECT_TRUE(std::isnan(view().SeriesValue(5, 2))) << "the point after a marked one too";
+  view().MarkFilteredRows({0}, true);
+  EXPECT_EQ(view().GetCellText(0, 2), "3") << "newest first";
+  EXPECT_DOUBLE_EQ(view().SeriesValue(0, 2), 46.5);
+  view().ClearFilteredRows(false);
+  EXPECT_EQ(view().VisibleRowCount(), 3);
+  EXPECT_DOUBLE_EQ(view().SeriesValue(0, 1), 46.0);
+  view().MarkFilteredRows({-4, 99}, false);
+  EXPECT_EQ(view().VisibleRowCount(), 3) << "records outside are ignored";
+}
+
+TEST_F(DataFrameTest, PlusKeyNarrowsBothRangesAndReportsOnceOnRelease) {
+  ASSERT_TRUE(loaded);
+  int changes = 0;
+  view().OnViewChanged = [&] { ++changes; };
+  view().SetZoomMode(true);
+  const double x0 = view().TimeAxisMinimum();
+  const double x1 = view().TimeAxisMaximum();
+  double y0 = 0;
+  double y1 = 0;
+  bool automatic = false;
+  view().GetAxisRange(0, y0, y1, automatic);
+  QTest::keyPress(view().Chart(), Qt::Key_Plus);
+  const double r = x1 - x0;
+  EXPECT_NEAR(view().TimeAxisMinimum(), x0 + 0.05 * r, 1e-3);
+  EXPECT_NEAR(view().TimeAxisMaximum(), x1 - 0.05 * r, 1e-3);
+  double z0 = 0;
+  double z1 = 0;
+  view().GetAxisRange(0, z0, z1, automatic);
+  EXPECT_NEAR(z0, y0 + 0.05 * (y1 - y0), 1e-9);
+  EXPECT_NEAR(z1, y1 - 0.05 * (y1 - y0), 1e-9);
+  // The other axes follow with the same share of their ranges.
+  double i0 = 0;
+  double i1 = 0;
+  view().GetAxisRange(3, i0, i1, automatic);
+  const TAxisRange isoInitial = InitialAxisRange(0, 25);
+  EXPECT_NEAR(i0, isoInitial.Minimum + 0.05 * (isoInitial.Maximum - isoInitial.Minimum), 1e-9);
+  EXPECT_EQ(changes, 0);
+  QTest::keyRelease(view().Chart(), Qt::Key_Plus);
+  EXPECT_EQ(changes, 1);
+  QTest::keyClick(view().Chart(), Qt::Key_Minus);
+  EXPECT_EQ(changes, 2);
+  view().UndoZoom();
+  view().GetAxisRange(0, z0, z1, automatic);
+  EXPECT_DOUBLE_EQ(z0, y0);
+  EXPECT_DOUBLE_EQ(z1, y1);
+  EXPECT_DOUBLE_EQ(view().TimeAxisMinimum(), x0);
+}
+
+TEST_F(DataFrameTest, GridFollowsTheZoomedTimeRange) {
+  ASSERT_TRUE(loaded);
+  view().SetGridFollowsZoom(true);
+  EXPECT_EQ(view().VisibleRowCount(), 3);
+  view().ZoomBy(105);
+  view().ZoomBy(105);
+  view().ZoomBy(105);
+  // 0..120 s narrowed three times by 10 % to about 16..104 s: only the middle record remains.
+  EXPECT_EQ(view().VisibleRowCount(), 1);
+  EXPECT_EQ(view().GetCellText(0, 2), "2");
+  view().UndoZoom();
+  EXPECT_EQ(view().VisibleRowCount(), 3);
+}
+
+TEST_F(DataFrameTest, PagingShowsAPageOfPoints) {
+  ASSERT_TRUE(loaded);
+  view().SetPaging(true, 2);
+  EXPECT_EQ(view().PageCount(), 2);
+  EXPECT_EQ(view().PageText(), program.settings->GetText(108) + " 1 " + program.settings->GetText(109) + " 2");
+  const double firstPageEnd = view().TimeAxisMaximum();
+  view().SetPage(2);
+  EXPECT_EQ(view().Page(), 2);
+  EXPECT_GT(view().TimeAxisMinimum(), firstPageEnd - 1e-6);
+  view().SetPage(9);
+  EXPECT_EQ(view().Page(), 2);
+  view().SetPaging(false, 2);
+  EXPECT_EQ(view().PageCount(), 1);
+}
+
+TEST_F(DataFrameTest, TimeAxisSwitchesToRecordNumbers) {
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(view().TimeAxisShowsDateTime());
+  view().SetTimeAxisMode(false);
+  EXPECT_FALSE(view().TimeAxisShowsDateTime());
+  EXPECT_DOUBLE_EQ(view().TimeAxisMinimum(), 1);
+  EXPECT_DOUBLE_EQ(view().TimeAxisMaximum(), 3);
+  view().SetCursor(0, true);
+  ASSERT_TRUE(view().CursorActive());
+  const QRect area = view().Chart()->axisRect()->rect();
+  view().MoveCursorTo(view().Chart()->xAxis->coordToPixel(2.5), area.center().y());
+  const std::string text = view().CursorText();
+  EXPECT_EQ(text.rfind("SatLevel", 0), 0u) << text;
+  EXPECT_NE(text.find(program.settings->GetText(25) + ": 2"), std::string::npos) << text;
+  view().SetCursor(1, true);
+  EXPECT_FALSE(view().CursorActive()) << "the Temp axis has no visible series";
+}
+
+TEST_F(DataFrameTest, ViewModesAndTheGridPanelHeight) {
+  ASSERT_TRUE(loaded);
+  program.settings->SetGraphPanelHeight(5000);
+  view().SetViewMode(dvmGraphAndGrid);
+  EXPECT_EQ(view().GridPanelHeightNow(), kFallbackGridPanelHeight);
+  program.settings->SetGraphPanelHeight(300);
+  view().SetViewMode(dvmGraphAndGrid);
+  auto* splitter = view().findChild<QSplitter*>();
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(view().GridPanelHeightNow(), 700 - splitter->handleWidth() - 300)
+      << "the client height less the stored graph height";
+  view().SetViewMode(dvmGraph);
+  EXPECT_TRUE(view().Grid()->isHidden() || !view().Grid()->isVisible());
+  view().SetViewMode(dvmGrid);
+  EXPECT_FALSE(view().Chart()->isVisible());
+  view().RenderImages();
+  EXPECT_FALSE(view().RenderedImage().isNull()) << "rendered in graph mode for a moment";
+  EXPECT_EQ(view().ViewMode(), dvmGrid);
+}
+
+TEST_F(DataFrameTest, ImagesAreSavedAsBmpJpegAndGif) {
+  ASSERT_TRUE(loaded);
+  const std::string gif = program.folder.File("chart.gif");
+  EXPECT_TRUE(view().SaveGif(gif)) << "nothing rendered yet counts as done";
+  EXPECT_FALSE(std::filesystem::exists(gif));
+  view().RenderImages();
+  for (const auto& [name, format] : {std::pair{"chart.bmp", "bmp"}, std::pair{"chart.jpg", "jpeg"},
+                                     std::pair{"chart.gif", "gif"}}) {
+    const std::string path = program.folder.File(name);
+    const bool saved = std::string(format) == "bmp"    ? view().SaveBitmap(path)
+                       : std::string(format) == "jpeg" ? view().SaveJpeg(path)
+                                                       : view().SaveGif(path);
+    ASSERT_TRUE(saved) << name;
+    QImageReader reader(QString::fromStdString(path));
+    EXPECT_EQ(reader.format().toStdString(), format);
+    const QImage image = reader.read();
+    EXPECT_EQ(image.size(), view().RenderedImage().size()) << name;
+  }
+  EXPECT_FALSE(view().SaveGif(program.folder.File("missing/dir/chart.gif")));
+}
+
+TEST(DataFrameRecording, MeasurementsExtendGridAndChart) {
+  GuiProgram program;
+  LoadedPage page(*program.settings);
+  page.devices.Add(testing::MakeDevice("WT2 1.10", 1, 2));
+  page.rec.HasTimeStamps = true;
+  page.handler.BindDevices(&page.devices, page.rec, true);
+  for (int n = 1; n <= 3; ++n) {
+    page.devices.Get(0)->SetChannelValue(0, 10.0 * n);
+    page.devices.Get(0)->SetChannelValue(1, 1.25);
+    page.rec.RecordCount = n;
+    page.rec.LastTime = 45000.0 + n / 1440.0;
+    page.handler.AddMeasurement(page.devices, page.rec);
+  }
+  EXPECT_EQ(page.handler.RowCount(), kRecordingRows);
+  EXPECT_EQ(page.data->VisibleRowCount(), 3) << "only the records measured so far";
+  EXPECT_EQ(page.data->GetCellText(3, 4), "30.00");
+  EXPECT_EQ(page.data->GetCellText(4, 2), "1.25");
+  EXPECT_DOUBLE_EQ(page.data->SeriesValue(0, 2), 30.0);
+  EXPECT_TRUE(std::isnan(page.data->SeriesValue(0, 3)));
+}
+
+}  // namespace
+}  // namespace quorta
