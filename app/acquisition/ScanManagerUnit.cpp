@@ -89,12 +89,15 @@ bool TScanManager::ContinueScan(const TDeviceList& devices) {
 
 bool TScanManager::StopScan() {
   if (stopping_) return false;
+  struct TStopGuard {
+    bool& flag;
+    ~TStopGuard() { flag = false; }
+  } guard{stopping_};
   stopping_ = true;
   KillThread();
   if (OnScanStopped) OnScanStopped();
   settings_.ShowStatus(3000, 0, settings_.GetText(71));
   settings_.ShowStatus(3000, 1, "");
-  stopping_ = false;
   return true;
 }
 

@@ -172,8 +172,12 @@ void TAbstractScanThread::Execute() {
         if (!Terminated()) Synchronize([this] { ReportRequest(); });
       }
       progress_ = (index * 100 + 100 + count - 1) / count;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // A failing request ends the scan; what was found so far stays found.
+      failure_ = error.what();
+      break;
+    } catch (...) {
+      failure_ = "unknown exception";
       break;
     }
   }

@@ -65,7 +65,11 @@ class TAbstractScanThread : public TThread {
   // 0..100, read by the scan manager from the main thread.
   int Progress() const { return progress_.load(); }
   int FoundCount() const { return foundCount_; }
+  // The requests with their answers; read once the thread has finished.
   const std::vector<TRequestInfoRec>& Requests() const { return requests_; }
+  // Why the scan ended early (an exception in a request); empty when it did
+  // not. Read once the thread has finished.
+  const std::string& Failure() const { return failure_; }
 
   // Assigned by the owner before Start. OnDeviceFound takes ownership of the
   // device; OnTargetProgress and OnTargetError are raised on the scan thread,
@@ -97,6 +101,7 @@ class TAbstractScanThread : public TThread {
   TRequestInfoRec found_{};  // the request of the most recently accepted device
   int foundCount_ = 0;
   int reportIndex_ = -1;
+  std::string failure_;
 };
 
 class TScanThread : public TAbstractScanThread {

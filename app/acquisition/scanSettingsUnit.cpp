@@ -97,13 +97,12 @@ TScanSettings::TScanSettings(const TProgSettings& settings, TPresentPortsFn pres
 }
 
 bool TScanSettings::LoadFromFile(const std::string& fileName) {
+  // A file that cannot be created reads as empty: the present ports are still listed.
+  bool fileReady = true;
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) {
     std::ofstream create(fileName, std::ios::binary);
-    if (!create) {
-      entries_.clear();
-      return false;
-    }
+    fileReady = static_cast<bool>(create);
   }
   const TIniFile ini(fileName);
   const std::vector<std::string> sections = ini.ReadSections();
@@ -145,7 +144,7 @@ bool TScanSettings::LoadFromFile(const std::string& fileName) {
     if (!NetworkModeAllowed(rec.Mode)) rec.Mode = smNoScan;
     entries_.push_back(rec);
   }
-  return true;
+  return fileReady;
 }
 
 bool TScanSettings::SaveToFile(const std::string& fileName) const {

@@ -80,7 +80,8 @@ class TScanSettings {
 
   // Rebuilds the entries: one per present COM port (from its section or the
   // defaults), then one per section named by a valid IP address. A missing
-  // file is created empty. False when the file cannot be created.
+  // file is created empty; when it cannot be created, false (the entries are
+  // built as for an empty file).
   bool LoadFromFile(const std::string& fileName);
   // Writes every entry to its section; other sections stay untouched. False
   // when the file cannot be written.

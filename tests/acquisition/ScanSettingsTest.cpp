@@ -81,6 +81,13 @@ TEST_F(ScanSettingsTest, MissingFileIsCreatedAndEveryPresentPortGetsDefaults) {
   EXPECT_EQ(s.GetEntry(1), (TScanPortRec{0, 0, 5, 9600, 43}));
 }
 
+TEST_F(ScanSettingsTest, FileThatCannotBeCreatedStillListsThePresentPorts) {
+  TScanSettings& s = Make({3});
+  EXPECT_FALSE(s.LoadFromFile(dir.File("no/such/folder/scan.ini")));
+  EXPECT_EQ(s.Entries(), (std::vector<TScanPortRec>{{0, 0, 3, 9600, 43}}));
+  EXPECT_FALSE(s.SaveToFile(dir.File("no/such/folder/scan.ini")));
+}
+
 TEST_F(ScanSettingsTest, SerialSectionsMatchPresentPortsIgnoringCase) {
   TScanSettings& s = Load(
       "[com3]\nMode=2\nProtocol=1\nBaudrate=19200\nAddress=7\nPort=99\n"

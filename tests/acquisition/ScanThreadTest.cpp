@@ -264,6 +264,17 @@ TEST_F(ScanThreadRun, UnreachableNetworkAddressIsTriedAgainButReportedOnce) {
   EXPECT_EQ(devices.Count(), 0);
 }
 
+TEST_F(ScanThreadRun, AnExceptionInARequestEndsTheScanWithProgress100) {
+  links.SetFullInfo("QLX COM3 a", QlxFullInfo("found first"));
+  links.SetFullInfo("QLX COM3 b", testing::kThrowingAnswer);
+  const auto scan = SettingsFrom("[COM3]\nMode=2\n", {3});
+  TScanThread thread(*scan, Environment());
+  Run(thread);
+  EXPECT_EQ(thread.Failure(), "link broke");
+  EXPECT_EQ(links.CallsStartingWith("info ").size(), 2u) << "no request after the failing one";
+  EXPECT_EQ(devices.Count(), 1);
+}
+
 TEST_F(ScanThreadRun, EmptyScanEndsAtOnceWithProgress100) {
   const auto scan = SettingsFrom("[COM3]\nMode=0\n", {3});
   TScanThread thread(*scan, Environment());

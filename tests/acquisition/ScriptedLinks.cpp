@@ -3,6 +3,8 @@
 #include "AbstractDeviceUnit.h"
 #include "LinkErrors.h"
 
+#include <stdexcept>
+
 namespace quorta::testing {
 namespace {
 
@@ -78,6 +80,7 @@ TLinkAnswer TScriptedLinks::GetFullInfo(const TLinkTarget& target, std::int32_t 
     answer.Error = 10;  // no answer from an identification call
     return answer;
   }
+  if (it->second == kThrowingAnswer) throw std::runtime_error("link broke");
   answer.Text = it->second;
   return answer;
 }

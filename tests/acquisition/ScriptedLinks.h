@@ -17,6 +17,9 @@ namespace quorta::testing {
 // "QLX COM3 a", "DMB COM4 7", "QLXTCP 10.0.0.5:49322 c", "KTP 10.0.0.5:5000".
 std::string TargetName(const TLinkTarget& target);
 
+// A full-info text that makes the identification call throw.
+inline constexpr const char* kThrowingAnswer = "<throw>";
+
 class TScriptedLinks final : public TLinks {
  public:
   bool IsOpen(const TLinkTarget& target) override;
