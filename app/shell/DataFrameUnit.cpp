@@ -970,7 +970,7 @@ void TDataFrame::FitAllAxes() {
 
 void TDataFrame::SetTimeRange(double lo, double hi) {
   // A single point still gets a range the axis accepts: one second or one record.
-  if (!(hi - lo > 1e-6 * std::max(1.0, std::fabs(lo)))) hi = lo + 1;
+  if (!(hi > lo)) hi = lo + 1;
   plot_->xAxis->setRange(lo, hi);
 }
 

@@ -97,12 +97,10 @@ std::string ChannelLabelText(const TDeviceChannel& channel) {
 
 }  // namespace
 
-TColor DefaultChannelColour(const std::string& iniFile, int channelNumber) {
+TColor DefaultChannelColour(const TIniFile* ini, int channelNumber) {
   const TColor gray = *ColorFromText("clGray");
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(iniFile, error)) return gray;
-  const TIniFile ini(iniFile);
-  const std::string text = ini.ReadString("Graphic", "color" + std::to_string(channelNumber), "clGray");
+  if (!ini) return gray;
+  const std::string text = ini->ReadString("Graphic", "color" + std::to_string(channelNumber), "clGray");
   return ColorFromText(text).value_or(gray);
 }
 
@@ -194,7 +192,11 @@ void TDeviceTreeFrame::ClearTree() {
 }
 
 void TDeviceTreeFrame::FillTree(const TDeviceList* devices, const std::vector<std::string>& settingLines) {
-  const std::string iniFile = settings_.IniFileName();
+  std::unique_ptr<TIniFile> ini;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(settings_.IniFileName(), error)) {
+    ini = std::make_unique<TIniFile>(settings_.IniFileName());
+  }
   ClearTree();
   if (!devices || devices->Count() == 0) {
     Arrange();
@@ -240,7 +242,7 @@ void TDeviceTreeFrame::FillTree(const TDeviceList* devices, const std::vector<st
         colourWords = (blank == std::string::npos ? std::string() : colourWords.substr(blank + 1)) + " ";
         colour = HexColour(word);
       }
-      item.colour->SetColour(ToQColor(colour.value_or(DefaultChannelColour(iniFile, channelNumber))));
+      item.colour->SetColour(ToQColor(colour.value_or(DefaultChannelColour(ini.get(), channelNumber))));
     }
     SetExpandPicture(branch);
   }

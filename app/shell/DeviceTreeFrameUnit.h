@@ -29,14 +29,15 @@ namespace quorta {
 class TAbstractDevice;
 class TColorSelector;
 class TDeviceList;
+class TIniFile;
 class TProgSettings;
 
 enum TDevConnectionStatus : int { dcsClear = 0, dcsOk = 1, dcsWarning = 2, dcsStop = 3 };
 
 // The colour of channel row n (counted over all devices) when no stored line
 // gives one: Graphic/color<n> of the program's INI file, a colour name or
-// "$" hexadecimal value, gray when missing or unreadable.
-TColor DefaultChannelColour(const std::string& iniFile, int channelNumber);
+// "$" hexadecimal value, gray when missing or unreadable (or without a file).
+TColor DefaultChannelColour(const TIniFile* ini, int channelNumber);
 
 // Channel i of a device is checked by default: PX4/LU3 the first 3, LU3
 // variants the first 5, PX5/LU4/LU6 the first 4, all others the first one.

@@ -47,6 +47,8 @@ int Render(const std::string& dataFile, const std::string& pngFile, int width, i
     TScriptedUserInterface ui;
     TProgSettings settings(TProgramPaths(scratch), ui, NoFamily);
     settings.LoadLanguages();
+    // The factory colours of the channels, as a first start writes them.
+    settings.WriteFactoryDefaults();
     TMeasDataHandler handler(settings);
     QWidget page;
     auto* layout = new QHBoxLayout(&page);
