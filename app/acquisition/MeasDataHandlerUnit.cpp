@@ -359,7 +359,13 @@ void TMeasDataHandler::AddMeasurement(const TDeviceList& devices, const TFileDat
     const TAbstractDevice& device = *devices.Get(d);
     for (int c = 0; c < device.GetChannelCount(); ++c) storedValues_[channel++].Set(row, device.GetChannelValue(c));
   }
-  if (OnRunComputedChannels) OnRunComputedChannels();
+  // The computed channels start from a copy of the stored values; without
+  // them the shown values are that copy.
+  if (OnRunComputedChannels) {
+    OnRunComputedChannels();
+  } else {
+    CopyStoredToShown();
+  }
   if (views_.Data) {
     views_.Data->RefreshGrid();
     if (GridFollowsNewRows) views_.Data->SelectNextRow();
@@ -524,7 +530,8 @@ void TMeasDataHandler::ExportLines(std::vector<std::string>& lines, const TFileD
   } else {
     for (int c = 0; c < static_cast<int>(shownValues_.size()); ++c) channels.push_back(c);
   }
-  const int rows = static_cast<int>(shownTimes_.Size());
+  // A recording allocates more rows than it has filled: only its records count.
+  const int rows = std::clamp(rec.RecordCount, 0, static_cast<int>(shownTimes_.Size()));
   lines.reserve(lines.size() + static_cast<std::size_t>(rows));
   std::string line;
   for (int row = 0; row < rows; ++row) {

@@ -121,6 +121,7 @@ class TRecordInfoView {
 class TGraphSettingsView {
  public:
   virtual ~TGraphSettingsView() = default;
+  // Called at the end of LoadData, which may run on a file thread.
   // Whole days between the first and the last row.
   virtual void SetDaySpan(int days) = 0;
 };
@@ -217,7 +218,8 @@ class TMeasDataHandler {
   int SaveFileAs(TFileDataRec& rec, const std::string& newName);
   int CloseFile(TFileDataRec& rec, bool rewrite);
 
-  // One line per row: date TAB time TAB (or the 1-based row number TAB), each shown value
+  // One line per row (the first rec.RecordCount rows): date TAB time TAB (or
+  // the 1-based row number TAB), each shown value
   // with two decimals and TAB, the shown comment and TAB. The values are
   // those of the grid's columns, or of every channel with allChannels.
   void ExportLines(std::vector<std::string>& lines, const TFileDataRec& rec, bool allChannels);
@@ -237,7 +239,8 @@ class TMeasDataHandler {
   // A progress line (text, kind) for the page's progress list; may be called
   // from a file thread.
   std::function<void(const std::string& text, int kind)> OnProgressMessage;
-  // Runs the computed channels of the page (after each measurement).
+  // Runs the computed channels of the page after each measurement; they
+  // begin with CopyStoredToShown. Without it the handler copies itself.
   std::function<void()> OnRunComputedChannels;
   // The grid selects each new row of a recording.
   bool GridFollowsNewRows = false;

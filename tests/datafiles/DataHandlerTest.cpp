@@ -262,6 +262,11 @@ TEST_F(DataHandlerTest, RecordingWrittenAndLoadedGivesTheSameValues) {
   }
   EXPECT_EQ(handler->RowCount(), kRecordingRows);
   EXPECT_EQ(handler->CloseFile(rec, true), 0);
+  // Only the filled rows of a recording are exported.
+  std::vector<std::string> exported;
+  handler->ExportLines(exported, rec, true);
+  ASSERT_EQ(exported.size(), 4u);
+  EXPECT_EQ(exported[1], "07.05.2020\t00:00:00\t200.50\t201.50\t202.50\t210.50\t211.50\t212.50\t\t");
 
   TMeasDataHandler reader(*program.settings);
   LoadedFile file;
