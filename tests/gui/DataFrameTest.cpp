@@ -34,7 +34,10 @@ class DataFrameTest : public ::testing::Test {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     page.data->resize(1200, 700);
     page.data->show();
-    loaded = page.Load(FixturePath("own_tab.dat"));
+    // A copy of its own: a data file is held open exclusively while it is read.
+    const std::string copy = program.folder.File("own_tab.dat");
+    std::filesystem::copy_file(FixturePath("own_tab.dat"), copy);
+    loaded = page.Load(copy);
     QTest::qWait(10);
   }
   ~DataFrameTest() override { QLocale::setDefault(QLocale::c()); }

@@ -68,7 +68,11 @@ int Render(const std::string& dataFile, const std::string& pngFile, int width, i
     dataView->SetFileRecord(&rec);
     page.resize(width, height);
     page.show();
-    rec.FileName = dataFile;
+    // Read a copy: a data file is held open exclusively while it is read,
+    // and the original may be in use elsewhere.
+    const auto copy = std::filesystem::path(scratch) / std::filesystem::path(dataFile).filename();
+    std::filesystem::copy_file(dataFile, copy, error);
+    rec.FileName = error ? dataFile : copy.string();
     if (handler.ReadFile(rec, devices, lines) != 0 || handler.LoadData(rec, devices, lines) != 0) {
       std::fprintf(stderr, "cannot load %s\n", dataFile.c_str());
       result = 1;
