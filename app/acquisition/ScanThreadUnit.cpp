@@ -1,5 +1,6 @@
 #include "ScanThreadUnit.h"
 
+#include "CaseTextUnit.h"
 #include "SensorInfoUnit.h"
 #include "deviceListUnit.h"
 #include "dmbDeviceUnit.h"
@@ -63,15 +64,6 @@ void AppendAllAddresses(const TScanPortRec& entry, const std::string& protocolNa
       break;
     default: break;
   }
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 bool IsQlxFamily(int protocol) { return protocol == dpQLX || protocol == dpKTP || protocol == dpQLXTCP; }
@@ -231,7 +223,7 @@ bool TScanThread::NoDeviceYetOnTarget(int index) const {
   }
   if (request.Protocol == dpQLXTCP && request.BusAddress == kAnyQlxAddress) {
     for (const auto& other : requests_) {
-      if (EqualIgnoringCase(other.TargetText, request.TargetText) && answered(other)) return false;
+      if (EqualsIgnoringCase(other.TargetText, request.TargetText) && answered(other)) return false;
     }
   }
   return true;

@@ -1,5 +1,6 @@
 #include "scanSettingsUnit.h"
 
+#include "CaseTextUnit.h"
 #include "ComPortMap.h"
 #include "IniFileUnit.h"
 #include "LinkText.h"
@@ -16,15 +17,6 @@ namespace {
 constexpr int kProtocolTextIds[] = {3033, 3034, 3035, 3036, 3037};
 
 std::string ComSection(int port) { return "COM" + std::to_string(port); }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // An unsigned 32-bit value written as decimal text; the default when unreadable.
 std::uint32_t ReadAddress(const TIniFile& ini, const std::string& section, std::uint32_t defaultValue) {
@@ -117,7 +109,7 @@ bool TScanSettings::LoadFromFile(const std::string& fileName) {
     const std::string name = ComSection(port);
     TScanPortRec rec{smNoScan, dpQLX, port, kDefaultBaudrate, kAnyQlxAddress};
     const bool hasSection = std::any_of(sections.begin(), sections.end(),
-                                        [&](const std::string& section) { return EqualIgnoringCase(section, name); });
+                                        [&](const std::string& section) { return EqualsIgnoringCase(section, name); });
     if (hasSection) {
       rec.Mode = ModeFromFile(ini.ReadInteger(name, "Mode", smNoScan));
       const int protocol = ini.ReadInteger(name, "Protocol", dpQLX);
