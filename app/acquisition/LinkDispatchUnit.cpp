@@ -53,6 +53,8 @@ class TLibraryLinks final : public TLinks {
   void CloseAll() override {
     CloseAllPorts_DMB();
     CloseAllPorts_QLX();
+    // Network connections are closed here as well once the network link
+    // library answers; until then none is ever open.
   }
 
   TLinkAnswer GetFullInfo(const TLinkTarget& target, std::int32_t linkOption) override {

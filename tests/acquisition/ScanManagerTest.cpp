@@ -114,12 +114,10 @@ TEST_F(ScanManagerTest, RestartingKillsTheRunningScanAndEmptiesTheList) {
   m.StartScan();
   WaitUntilDone();
   ASSERT_EQ(m.Devices().Count(), 1);
-  const TAbstractScanThread* first = m.Thread();
 
   m.StartScan();  // without stopping first
   EXPECT_NE(m.Thread(), nullptr);
   EXPECT_EQ(m.Devices().Count(), 0) << "emptied at the start";
-  (void)first;
   WaitUntilDone();
   EXPECT_EQ(m.Devices().Count(), 1);
   EXPECT_EQ(started, 2);
