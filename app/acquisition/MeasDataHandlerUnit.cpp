@@ -294,12 +294,17 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
       lines.ReleaseBefore(j);
     }
     const std::string_view line = lines.Line(j);
-    if (!qualifies(line, keptOne)) continue;
+    // Own lines are tested while they are parsed (one look at each byte):
+    // the separator count of OwnLineQualifies comes with the fields.
+    if (kind == Kind::Own ? TrimField(line).empty() : !qualifies(line, keptOne)) continue;
     const auto number = static_cast<std::int32_t>(row + 1);
     TDateTime time = 0;
     switch (kind) {
       case Kind::Own: {
-        const std::string_view comment = ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values);
+        std::size_t separators = 0;
+        const std::string_view comment =
+            ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values, &separators);
+        if (separators < static_cast<std::size_t>(channels)) continue;
         if (!comment.empty()) (*comments)[row] = AnyTextToUtf8(comment);
         break;
       }

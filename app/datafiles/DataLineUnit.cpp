@@ -120,12 +120,14 @@ std::string_view TFieldCursor::Next() {
     }
     const std::string_view field(begin, static_cast<std::size_t>(static_cast<const char*>(found) - begin));
     rest_.remove_prefix(field.size() + 1);
+    ++passed_;
     return field;
   }
   for (const char* p = begin; p != end; ++p) {
     if (*p == separator1_ || *p == separator2_) {
       const std::string_view field(begin, static_cast<std::size_t>(p - begin));
       rest_.remove_prefix(field.size() + 1);
+      ++passed_;
       return field;
     }
   }
@@ -200,7 +202,7 @@ bool OwnLineQualifies(std::string_view line, int channelCount, char separator) {
 
 std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps,
                               std::int32_t rowNumber, TDateTimeFieldReader& dates, TDateTime& time,
-                              std::span<double> values) {
+                              std::span<double> values, std::size_t* separators) {
   TFieldCursor fields(line, plan.Separator, plan.Separator);
   if (hasTimeStamps) {
     const std::string_view date = fields.Next();
@@ -216,7 +218,9 @@ std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bo
     if (read) values[channel++] = ReadValueField(field);
   }
   while (channel < values.size()) values[channel++] = -1;
-  return TrimField(fields.Rest());
+  const std::string_view rest = fields.Rest();
+  if (separators) *separators = fields.SeparatorsPassed() + CountSeparators(rest, plan.Separator, plan.Separator);
+  return TrimField(rest);
 }
 
 bool TembicLineQualifies(std::string_view line, int channelCount) {

@@ -34,12 +34,15 @@ class TFieldCursor {
   std::string_view Next();
   // What follows the fields taken so far.
   std::string_view Rest() const { return done_ ? std::string_view() : rest_; }
+  // Separators passed by Next so far.
+  std::size_t SeparatorsPassed() const { return passed_; }
 
  private:
   std::string_view rest_;
   char separator1_;
   char separator2_;
   bool done_ = false;
+  std::size_t passed_ = 0;
 };
 
 // Number of the separator characters in the line.
@@ -83,10 +86,12 @@ bool OwnLineQualifies(std::string_view line, int channelCount, char separator = 
 // Fills time and values (values.size() == plan.ChannelCount); with time
 // stamps the first two fields are date and time, else the first is the
 // running number (the time is then rowNumber). Returns the comment: what is
-// left of the line, trimmed.
+// left of the line, trimmed. With `separators` set it receives the number of
+// separators in the line, so that a reader can test OwnLineQualifies
+// without a second look at the line.
 std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps,
                               std::int32_t rowNumber, TDateTimeFieldReader& dates, TDateTime& time,
-                              std::span<double> values);
+                              std::span<double> values, std::size_t* separators = nullptr);
 
 // Files of the sibling program: a line counts when it holds at least
 // channelCount TABs, or when its first field reads as a number above 0 (its
