@@ -4,15 +4,16 @@
 #include "LinkErrors.h"
 #include "fieldbus32.h"
 #include "serlink32.h"
+#include "tcplink32.h"
 
 namespace quorta {
 namespace {
 
 std::string CopyText(const char* text) { return text ? std::string(text) : std::string(); }
 
-// The network link library is not wired in yet: every network call reports
-// that no connection could be made, so network entries are searched and
-// polled like unreachable addresses.
+// KTP and QLXTCP devices share the network library's connection table. The
+// particle sensors' own protocol (PXTCP) has no functions in the library yet,
+// so its entries are searched and polled like unreachable addresses.
 TLinkAnswer NoNetworkConnection() {
   TLinkAnswer answer;
   answer.Error = linkcommon::errNoConnection;
@@ -25,6 +26,8 @@ class TLibraryLinks final : public TLinks {
     switch (target.Protocol & kProtocolMask) {
       case pnQLX: return IsPortOpened_QLX(target.Port) != 0;
       case pnDMB: return IsPortOpened_DMB(target.Port) != 0;
+      case pnKTP:
+      case pnQLXTCP: return IsConnectionOpened_KTP(target.IpText.c_str(), target.Port) != 0;
       default: return false;
     }
   }
@@ -35,8 +38,7 @@ class TLibraryLinks final : public TLinks {
       case pnQLX: OpenPortExt_QLX(target.Port, target.Baudrate, &err); return err;
       case pnDMB: OpenPort_DMB(target.Port, &err); return err;
       case pnKTP:
-      case pnPXTCP:
-      case pnQLXTCP: return NoNetworkConnection().Error;
+      case pnQLXTCP: OpenConnection_KTP(target.IpText.c_str(), target.Port, &err); return err;
       default: return linkcommon::errNoConnection;
     }
   }
@@ -46,7 +48,9 @@ class TLibraryLinks final : public TLinks {
     switch (target.Protocol & kProtocolMask) {
       case pnQLX: ClosePort_QLX(target.Port, &err); return err;
       case pnDMB: ClosePort_DMB(target.Port, &err); return err;
-      default: return 0;  // no network connection is ever open
+      case pnKTP:
+      case pnQLXTCP: CloseConnection_KTP(target.IpText.c_str(), &err); return err;
+      default: return 0;  // no PXTCP connection is ever open
     }
   }
 
@@ -66,6 +70,13 @@ class TLibraryLinks final : public TLinks {
       case pnDMB:
         answer.Text = CopyText(GetDeviceFullInfo_DMB(target.Port, target.BusAddress, linkOption, &answer.Error));
         return answer;
+      case pnKTP:
+        answer.Text = CopyText(GetDeviceFullInfo_KTP(target.IpText.c_str(), target.Port, &answer.Error));
+        return answer;
+      case pnQLXTCP:
+        answer.Text = CopyText(GetDeviceFullInfo_QLXTCP(target.IpText.c_str(), target.Port, target.GatewayBusAddress,
+                                                        &answer.Error));
+        return answer;
       default: return NoNetworkConnection();
     }
   }
@@ -77,7 +88,12 @@ class TLibraryLinks final : public TLinks {
         answer.Value = GetPortCountInThroughputMode_QLX(target.Port, target.BusAddress, &answer.Error);
         return answer;
       case pnKTP:
-      case pnQLXTCP: return NoNetworkConnection();
+        answer.Value = GetPortCountInThroughputMode_KTP(target.IpText.c_str(), target.Port, &answer.Error);
+        return answer;
+      case pnQLXTCP:
+        answer.Value = GetPortCountInThroughputMode_QLXTCP(target.IpText.c_str(), target.Port,
+                                                           target.GatewayBusAddress, &answer.Error);
+        return answer;
       default: answer.Error = linkcommon::errNoDeviceFound; return answer;
     }
   }
@@ -95,6 +111,16 @@ class TLibraryLinks final : public TLinks {
         answer.Text = CopyText(GetDeviceMeasuringValuesAndState_DMB(target.Port, target.BusAddress, linkOption,
                                                                     request.c_str(), &answer.StateByte,
                                                                     &answer.StateCode, &answer.Error));
+        return answer;
+      case pnKTP:
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_KTP(target.IpText.c_str(), target.Port, request.c_str(),
+                                                                    &answer.StateByte, &answer.StateCode,
+                                                                    &answer.Error));
+        return answer;
+      case pnQLXTCP:
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_QLXTCP(
+            target.IpText.c_str(), target.Port, target.GatewayBusAddress, request.c_str(), &answer.StateByte,
+            &answer.StateCode, &answer.Error));
         return answer;
       default: return NoNetworkConnection();
     }
