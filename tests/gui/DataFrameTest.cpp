@@ -10,7 +10,10 @@
 
 #include <qcustomplot.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QImageReader>
 #include <QLocale>
 #include <QSplitter>
@@ -294,6 +297,70 @@ TEST_F(DataFrameTest, ImagesAreSavedAsBmpJpegAndGif) {
     EXPECT_EQ(image.size(), view().RenderedImage().size()) << name;
   }
   EXPECT_FALSE(view().SaveGif(program.folder.File("missing/dir/chart.gif")));
+}
+
+TEST_F(DataFrameTest, AxisClickAndChartDoubleClickReachTheCallbacks) {
+  ASSERT_TRUE(loaded);
+  std::vector<int> clicked;
+  int doubleClicks = 0;
+  view().OnAxisClicked = [&](int axis) { clicked.push_back(axis); };
+  view().OnChartDoubleClick = [&] { ++doubleClicks; };
+  QCustomPlot* chart = view().Chart();
+  chart->replot(QCustomPlot::rpImmediateRefresh);
+  const QRect area = chart->axisRect()->rect();
+  QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, QPoint(area.left() - 12, area.center().y()));
+  // Far enough apart in time not to count as a double click.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QCPAxis* rightAxis = chart->axisRect()->axes(QCPAxis::atRight).last();
+  QPoint onRightAxis;
+  for (int x = area.right() + 1; x < area.right() + 60 && onRightAxis.isNull(); ++x) {
+    if (rightAxis->selectTest(QPointF(x, area.center().y()), false) >= 0) onRightAxis = QPoint(x, area.center().y());
+  }
+  ASSERT_FALSE(onRightAxis.isNull()) << "the right axis is drawn beside the plot";
+  QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, onRightAxis);
+  EXPECT_EQ(clicked, (std::vector<int>{0, 3})) << "SatLevel on the left, ISO on the right";
+  QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, area.center());
+  EXPECT_EQ(doubleClicks, 1);
+  view().SelectAxis(3);
+  EXPECT_EQ(view().SelectedAxis(), 3);
+  EXPECT_TRUE(chart->axisRect()->axes(QCPAxis::atRight).last()->tickLabelFont().bold());
+  view().SetGridLines(3, true);
+  EXPECT_TRUE(view().GridLinesShown(3));
+  EXPECT_FALSE(view().GridLinesShown(0));
+  view().SetGridLines(1, true);
+  EXPECT_FALSE(view().GridLinesShown(1)) << "a hidden axis shows no grid lines";
+  EXPECT_FALSE(view().GridLinesShown(3));
+}
+
+TEST_F(DataFrameTest, SearchFooterMenusCommentsAndWidths) {
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(view().SearchBarShown());
+  view().Grid()->setFocus();
+  QTest::keyClick(view().Grid(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(view().SearchBarShown());
+  ASSERT_TRUE(view().FindText("46.5", true, false));
+  EXPECT_EQ(view().Grid()->currentIndex().row(), 2);
+  EXPECT_EQ(view().Grid()->currentIndex().column(), 3);
+  EXPECT_FALSE(view().FindText("no such text", true, false));
+
+  std::vector<int> requested;
+  view().OnViewModeRequest = [&](int mode) { requested.push_back(mode); };
+  view().GridMenu()->findChild<QAction*>("graph")->trigger();
+  EXPECT_EQ(requested, (std::vector<int>{dvmGraph}));
+  view().SetViewMode(dvmGrid);
+  EXPECT_TRUE(view().ChartMenu()->findChild<QAction*>("grid")->isChecked());
+  EXPECT_EQ(view().ChartMenu()->findChild<QAction*>("grid")->text().toStdString(), program.settings->GetText(22));
+
+  program.settings->SetShowComments(true);
+  view().RebuildGrid();
+  ASSERT_EQ(view().ColumnCount(), 10);
+  EXPECT_EQ(view().GetCellText(9, 1), program.settings->GetText(1077));
+  EXPECT_EQ(view().GetCellText(9, 3), "sensor restarted");
+
+  view().AutoSizeColumns();
+  const QFontMetrics metrics(view().Grid()->font());
+  EXPECT_GE(view().Grid()->columnWidth(3), metrics.horizontalAdvance("SatLevel, %") + 16);
+  EXPECT_EQ(view().Grid()->columnWidth(0), 80);
 }
 
 TEST(DataFrameRecording, MeasurementsExtendGridAndChart) {
