@@ -55,6 +55,54 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
+// The points of one series: all of them, and for long series an envelope
+// (minimum and maximum per slice of records) that the chart draws while it
+// shows more points than pixels can tell apart.
+struct TDataFrame::SeriesData {
+  QSharedPointer<QCPGraphDataContainer> full;
+  QSharedPointer<QCPGraphDataContainer> envelope;
+};
+
+namespace {
+
+constexpr int kEnvelopeAbove = 200000;  // records in view before the envelope is drawn
+constexpr int kEnvelopeSlices = 4096;
+
+QSharedPointer<QCPGraphDataContainer> Envelope(const QCPGraphDataContainer& full) {
+  auto envelope = QSharedPointer<QCPGraphDataContainer>::create();
+  const int count = full.size();
+  const int slice = std::max(1, (count + kEnvelopeSlices - 1) / kEnvelopeSlices);
+  QVector<QCPGraphData> points;
+  points.reserve(2 * (count / slice + 1) + 16);
+  auto it = full.constBegin();
+  for (int start = 0; start < count; start += slice) {
+    const int end = std::min(start + slice, count);
+    auto low = it + start;
+    auto high = low;
+    bool gap = false;
+    for (auto p = it + start; p != it + end; ++p) {
+      if (std::isnan(p->value)) {
+        gap = true;
+        continue;
+      }
+      if (std::isnan(low->value) || p->value < low->value) low = p;
+      if (std::isnan(high->value) || p->value > high->value) high = p;
+    }
+    if (low - it <= high - it) {
+      points.append(*low);
+      if (high != low) points.append(*high);
+    } else {
+      points.append(*high);
+      points.append(*low);
+    }
+    if (gap) points.append(QCPGraphData((it + end - 1)->key, std::numeric_limits<double>::quiet_NaN()));
+  }
+  envelope->set(points, true);
+  return envelope;
+}
+
+}  // namespace
+
 struct TDataFrame::AxisState {
   std::string title;
   double initialMin = 0;
@@ -163,6 +211,7 @@ void TDataFrame::CreateChart() {
   RebuildPlotLayout();
 
   connect(plot_, &QCustomPlot::beforeReplot, this, [this] { ApplyLabelFormats(); });
+  connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { ChooseSeriesData(); });
   connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || scrollMode_ || zoomMode_ || cursorOn_) return;
     const int index = AxisIndexOf(axis);
@@ -295,6 +344,7 @@ void TDataFrame::ApplyTexts() {
 
 void TDataFrame::ClearChart() {
   plot_->clearGraphs();
+  seriesData_.clear();
   for (auto& state : axes_) plot_->axisRect()->removeAxis(state->axis);
   axes_.clear();
   channels_.clear();
@@ -498,6 +548,7 @@ std::vector<bool> TDataFrame::ChannelShown() const {
 void TDataFrame::BuildSeries() {
   UndoZoom();
   plot_->clearGraphs();
+  seriesData_.clear();
   channels_.clear();
   chartPoints_ = 0;
   gapRecords_.clear();
@@ -518,6 +569,9 @@ void TDataFrame::BuildSeries() {
     const TAbstractDevice& device = *devices->Get(channels_[c].device);
     graph->setName(Q(device.GetDisplayName() + " / " + device.GetChannel(channels_[c].channel)->Name()));
     graph->setLineStyle(QCPGraph::lsLine);
+    auto seriesData = std::make_unique<SeriesData>();
+    seriesData->full = graph->data();
+    seriesData_.push_back(std::move(seriesData));
   }
   SyncWithTree();
   SetTimeAxisMode(dateTimeAxis_);
@@ -586,9 +640,32 @@ int TDataFrame::VisibleSeriesCount() const {
   return count;
 }
 
+QSharedPointer<QCPGraphDataContainer> TDataFrame::FullData(int series) const {
+  return seriesData_[static_cast<std::size_t>(series)]->full;
+}
+
+void TDataFrame::RebuildEnvelopes() {
+  for (auto& entry : seriesData_) {
+    entry->envelope = entry->full->size() > kEnvelopeAbove ? Envelope(*entry->full) : nullptr;
+  }
+  ChooseSeriesData();
+}
+
+void TDataFrame::ChooseSeriesData() {
+  if (seriesData_.empty() || plot_->graphCount() != static_cast<int>(seriesData_.size())) return;
+  const QCPRange range = plot_->xAxis->range();
+  const int inView = RecordAtX(range.upper) - RecordAtX(range.lower);
+  for (std::size_t g = 0; g < seriesData_.size(); ++g) {
+    SeriesData& entry = *seriesData_[g];
+    const auto& wanted = entry.envelope && inView > kEnvelopeAbove ? entry.envelope : entry.full;
+    QCPGraph* graph = plot_->graph(static_cast<int>(g));
+    if (graph->data() != wanted) graph->setData(wanted);
+  }
+}
+
 double TDataFrame::SeriesValue(int series, int record) const {
   if (series < 0 || series >= plot_->graphCount()) return std::numeric_limits<double>::quiet_NaN();
-  const auto container = plot_->graph(series)->data();
+  const auto container = FullData(series);
   if (record < 0 || record >= container->size()) return std::numeric_limits<double>::quiet_NaN();
   return container->at(record)->value;
 }
@@ -678,7 +755,7 @@ void TDataFrame::FillChart(bool incremental) {
   const int graphs = plot_->graphCount();
   if (incremental && chartPoints_ <= records) {
     for (int g = 0; g < graphs; ++g) {
-      auto series = plot_->graph(g)->data();
+      auto series = FullData(g);
       for (int record = chartPoints_; record < records; ++record) {
         series->add(QCPGraphData(XValue(record), handler_.ShownValue(g, record)));
       }
@@ -691,13 +768,14 @@ void TDataFrame::FillChart(bool incremental) {
       for (int record = 0; record < records; ++record) {
         points[record] = QCPGraphData(XValue(record), handler_.ShownValue(g, record));
       }
-      plot_->graph(g)->data()->set(std::move(points), true);
+      FullData(g)->set(std::move(points), true);
     }
   }
   chartPoints_ = records;
   const bool drawAll = records < kDrawAllPointsBelow;
   for (int g = 0; g < graphs; ++g) plot_->graph(g)->setAdaptiveSampling(!drawAll);
   ApplyGaps();
+  RebuildEnvelopes();
   if (!incremental) {
     plot_->xAxis->rescale(false);
     UpdatePageView();
@@ -722,10 +800,11 @@ void TDataFrame::SetTimeAxisMode(bool dateTime) {
   }
   if (changed && chartPoints_ > 0) {
     for (int g = 0; g < plot_->graphCount(); ++g) {
-      auto series = plot_->graph(g)->data();
+      auto series = FullData(g);
       int record = 0;
       for (auto it = series->begin(); it != series->end(); ++it, ++record) it->key = XValue(record);
     }
+    RebuildEnvelopes();
     plot_->xAxis->rescale(false);
     UpdatePageView();
   }
@@ -1071,8 +1150,8 @@ int TDataFrame::RecordAtX(double x) const {
   if (chartPoints_ <= 0) return 0;
   if (!dateTimeAxis_) return static_cast<int>(std::lround(x)) - 1;
   // Search the first series' keys (sorted) for the record.
-  if (plot_->graphCount() > 0) {
-    const auto series = plot_->graph(0)->data();
+  if (!seriesData_.empty()) {
+    const auto series = FullData(0);
     const auto found = series->findBegin(x, false);
     return static_cast<int>(found - series->constBegin());
   }
@@ -1111,7 +1190,7 @@ void TDataFrame::ApplyGaps() {
   // point after each out of every series.
   for (int record : gapRecords_) {
     for (int g = 0; g < plot_->graphCount(); ++g) {
-      auto series = plot_->graph(g)->data();
+      auto series = FullData(g);
       if (record < series->size()) (series->begin() + record)->value = handler_.ShownValue(g, record);
     }
   }
@@ -1122,7 +1201,7 @@ void TDataFrame::ApplyGaps() {
       if (r >= chartPoints_) continue;
       gapRecords_.push_back(r);
       for (int g = 0; g < plot_->graphCount(); ++g) {
-        auto series = plot_->graph(g)->data();
+        auto series = FullData(g);
         if (r < series->size()) (series->begin() + r)->value = std::numeric_limits<double>::quiet_NaN();
       }
     }
@@ -1137,6 +1216,7 @@ void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed
   }
   reversedRows_ = reversed;
   ApplyGaps();
+  RebuildEnvelopes();
   UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -1145,6 +1225,7 @@ void TDataFrame::ClearFilteredRows(bool reversed) {
   filtered_.clear();
   reversedRows_ = reversed;
   ApplyGaps();
+  RebuildEnvelopes();
   UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }

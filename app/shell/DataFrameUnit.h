@@ -11,6 +11,7 @@
 #include "MeasDataHandlerUnit.h"
 
 #include <QImage>
+#include <QSharedPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,9 @@
 
 class QCustomPlot;
 class QCPAxis;
+class QCPGraphData;
+template <class DataType>
+class QCPDataContainer;
 class QLineEdit;
 class QMenu;
 class QSplitter;
@@ -182,6 +186,7 @@ class TDataFrame : public QWidget, public TDataView {
 
  private:
   struct AxisState;
+  struct SeriesData;
   struct ChannelRef {
     int device = 0;
     int channel = 0;
@@ -196,6 +201,9 @@ class TDataFrame : public QWidget, public TDataView {
   void ApplyViewMode();
   void UpdatePageView();
   void SetTimeRange(double lo, double hi);
+  QSharedPointer<QCPDataContainer<QCPGraphData>> FullData(int series) const;
+  void RebuildEnvelopes();
+  void ChooseSeriesData();
   void UpdateHiddenRows();
   void ApplyGaps();
   void ReportViewChanged();
@@ -229,6 +237,7 @@ class TDataFrame : public QWidget, public TDataView {
   QTimer* widthTimer_ = nullptr;
 
   std::vector<std::unique_ptr<AxisState>> axes_;
+  std::vector<std::unique_ptr<SeriesData>> seriesData_;  // per series, as the chart's graphs
   std::vector<ChannelRef> channels_;
   bool hasTimeStamps_ = true;
   bool dateTimeAxis_ = true;
