@@ -386,3 +386,47 @@ TEST(DataFrameRecording, MeasurementsExtendGridAndChart) {
 
 }  // namespace
 }  // namespace quorta
+
+namespace quorta {
+namespace {
+
+// Long series: the chart draws an envelope that keeps every extreme while
+// more than 200000 records are in view, and all points once zoomed closer.
+TEST(DataFrameLongSeries, EnvelopeKeepsExtremesUntilZoomedIn) {
+  GuiProgram program;
+  LoadedPage page(*program.settings);
+  page.devices.Add(testing::MakeDevice("WT2 1.10", 1, 1));
+  page.handler.BindDevices(&page.devices, page.rec, false);
+  constexpr int kRecords = 250000;
+  page.handler.AllocateRows(kRecords, 1);
+  for (int row = 0; row < kRecords; ++row) {
+    page.handler.SetShownTime(row, 45000.0 + row / 86400.0);
+    page.handler.SetShownIndex(row, row + 1);
+    page.handler.SetShownValue(0, row, row % 100);
+  }
+  page.handler.SetShownValue(0, 123457, 9999);
+  page.handler.SetShownValue(0, 7, -500);
+  page.rec.RecordCount = kRecords;
+  page.data->resize(1200, 700);
+  page.data->RebuildGrid();
+
+  const auto drawn = page.data->Chart()->graph(0)->data();
+  ASSERT_LT(drawn->size(), kRecords);
+  double lowest = 0;
+  double highest = 0;
+  for (auto it = drawn->constBegin(); it != drawn->constEnd(); ++it) {
+    lowest = std::min(lowest, it->value);
+    highest = std::max(highest, it->value);
+  }
+  EXPECT_EQ(lowest, -500);
+  EXPECT_EQ(highest, 9999);
+  EXPECT_EQ(page.data->SeriesValue(0, 123457), 9999) << "the full series stays behind the envelope";
+
+  for (int i = 0; i < 3; ++i) page.data->ZoomBy(105);  // about 73 % of the records in view
+  EXPECT_EQ(page.data->Chart()->graph(0)->data()->size(), kRecords);
+  page.data->UndoZoom();
+  EXPECT_LT(page.data->Chart()->graph(0)->data()->size(), kRecords);
+}
+
+}  // namespace
+}  // namespace quorta
