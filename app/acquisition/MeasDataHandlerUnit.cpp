@@ -357,12 +357,16 @@ void TMeasDataHandler::AddMeasurement(const TDeviceList& devices, const TFileDat
   const int channels = devices.TotalChannelCount();
   if (n == 1 || RowCount() != kRecordingRows || ChannelCount() != channels) AllocateRows(kRecordingRows, channels);
   const auto row = static_cast<std::size_t>(n - 1);
-  storedTimes_.Set(row, rec.LastTime);
-  storedIndexes_.Set(row, n);
+  // The new row goes into the storage the shown copies may still share, so
+  // that a measurement does not copy whole columns.
+  storedTimes_.SetShared(row, rec.LastTime);
+  storedIndexes_.SetShared(row, n);
   std::size_t channel = 0;
   for (int d = 0; d < devices.Count(); ++d) {
     const TAbstractDevice& device = *devices.Get(d);
-    for (int c = 0; c < device.GetChannelCount(); ++c) storedValues_[channel++].Set(row, device.GetChannelValue(c));
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      storedValues_[channel++].SetShared(row, device.GetChannelValue(c));
+    }
   }
   // The computed channels start from a copy of the stored values; without
   // them the shown values are that copy.
@@ -527,16 +531,45 @@ int TMeasDataHandler::CloseFile(TFileDataRec& rec, bool rewrite) {
   return DataFile().CloseDataFile(rec, devices, fileComments_, storedComments_.Values(), rewrite);
 }
 
-void TMeasDataHandler::ExportLines(std::vector<std::string>& lines, const TFileDataRec& rec, bool allChannels) {
-  ownProgress_.store(0);
+std::vector<int> TMeasDataHandler::ExportChannels(bool allChannels) const {
   std::vector<int> channels;
   if (!allChannels && views_.Data) {
     channels = views_.Data->GridChannels();
   } else {
     for (int c = 0; c < static_cast<int>(shownValues_.size()); ++c) channels.push_back(c);
   }
+  return channels;
+}
+
+int TMeasDataHandler::ExportRowCount(const TFileDataRec& rec) const {
   // A recording allocates more rows than it has filled: only its records count.
-  const int rows = std::clamp(rec.RecordCount, 0, static_cast<int>(shownTimes_.Size()));
+  return std::clamp(rec.RecordCount, 0, static_cast<int>(shownTimes_.Size()));
+}
+
+void TMeasDataHandler::ExportLine(int row, const std::vector<int>& channels, const TFileDataRec& rec,
+                                  std::string& line) const {
+  line.clear();
+  if (rec.HasTimeStamps) {
+    const double time = ShownTime(row);
+    line += FormatDate(time);
+    line.push_back('\t');
+    line += FormatTime(time);
+  } else {
+    fmt::format_to(std::back_inserter(line), "{}", row + 1);
+  }
+  line.push_back('\t');
+  for (const int channel : channels) {
+    line += FormatFileNumber(ShownValue(channel, row));
+    line.push_back('\t');
+  }
+  line += ShownComment(row);
+  line.push_back('\t');
+}
+
+void TMeasDataHandler::ExportLines(std::vector<std::string>& lines, const TFileDataRec& rec, bool allChannels) {
+  ownProgress_.store(0);
+  const std::vector<int> channels = ExportChannels(allChannels);
+  const int rows = ExportRowCount(rec);
   lines.reserve(lines.size() + static_cast<std::size_t>(rows));
   std::string line;
   for (int row = 0; row < rows; ++row) {
@@ -544,22 +577,7 @@ void TMeasDataHandler::ExportLines(std::vector<std::string>& lines, const TFileD
       if (aborted_.load()) return;
       ownProgress_.store(static_cast<int>(100LL * row / rows));
     }
-    line.clear();
-    if (rec.HasTimeStamps) {
-      const double time = ShownTime(row);
-      line += FormatDate(time);
-      line.push_back('\t');
-      line += FormatTime(time);
-    } else {
-      fmt::format_to(std::back_inserter(line), "{}", row + 1);
-    }
-    line.push_back('\t');
-    for (const int channel : channels) {
-      line += FormatFileNumber(ShownValue(channel, row));
-      line.push_back('\t');
-    }
-    line += ShownComment(row);
-    line.push_back('\t');
+    ExportLine(row, channels, rec, line);
     lines.push_back(line);
   }
   ownProgress_.store(100);

@@ -39,6 +39,12 @@ class TSharedColumn {
   std::size_t Size() const { return values_ ? values_->size() : 0; }
   const T& Get(std::size_t index) const { return (*values_)[index]; }
   void Set(std::size_t index, T value) { Own()[index] = std::move(value); }
+  // Writes into the storage as it is, for every copy that shares it: for a
+  // new row of a recording, which no copy has changed yet.
+  void SetShared(std::size_t index, T value) {
+    if (!values_) values_ = std::make_shared<std::vector<T>>();
+    (*values_)[index] = std::move(value);
+  }
   // Fresh storage of `size` copies of `value`.
   void Assign(std::size_t size, const T& value) { values_ = std::make_shared<std::vector<T>>(size, value); }
   void Clear() { values_.reset(); }
@@ -223,6 +229,11 @@ class TMeasDataHandler {
   // with two decimals and TAB, the shown comment and TAB. The values are
   // those of the grid's columns, or of every channel with allChannels.
   void ExportLines(std::vector<std::string>& lines, const TFileDataRec& rec, bool allChannels);
+  // The same one row at a time, for writers that stream: the channels an
+  // export writes, how many rows, and one row's line.
+  std::vector<int> ExportChannels(bool allChannels) const;
+  int ExportRowCount(const TFileDataRec& rec) const;
+  void ExportLine(int row, const std::vector<int>& channels, const TFileDataRec& rec, std::string& line) const;
 
   // Writes the tree's view of every device into devices.txt (see the unit).
   // False when nothing was written.

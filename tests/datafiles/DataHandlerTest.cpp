@@ -306,6 +306,9 @@ TEST_F(DataHandlerTest, RecordingFillsItsLastRowAndStopsThere) {
   EXPECT_EQ(dataView->refreshes, kRecordingRows);
   EXPECT_EQ(dataView->selections, kRecordingRows);
   EXPECT_EQ(handler->StoredValue(0, kRecordingRows), 0);  // outside the arrays
+  // The shown values follow without a copy of their own.
+  EXPECT_EQ(handler->ShownValue(0, kRecordingRows - 1), kRecordingRows);
+  EXPECT_TRUE(handler->ShownValues()[0].SharesStorageWith(handler->StoredValues()[0]));
 }
 
 TEST_F(DataHandlerTest, EditedCommentIsWrittenWithTheNextRecord) {
