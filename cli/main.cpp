@@ -6,13 +6,17 @@
 
 #include "ClassesCommand.h"
 #include "CliCommon.h"
+#include "InfoCommand.h"
 #include "PortsCommand.h"
+#include "RecordCommand.h"
+#include "ScanCommand.h"
 
 int main(int argc, char** argv) {
   using namespace quorta::cli;
   CLI::App app("quorta-cli: scan fluid sensors, record their values, read and convert data files");
   app.require_subcommand(1);
-  std::vector<TCommandRegistration> commands = {AddPortsCommand(app), AddClassesCommand(app)};
+  std::vector<TCommandRegistration> commands = {AddPortsCommand(app),  AddScanCommand(app),    AddRecordCommand(app),
+                                                AddInfoCommand(app),   AddConvertCommand(app), AddClassesCommand(app)};
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,0 +1,199 @@
+#include "InfoCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "AbstractDeviceUnit.h"
+#include "ChannelUnit.h"
+#include "CliSession.h"
+#include "DateTimeUnit.h"
+#include "FileHandlingUnit.h"
+#include "MeasDataHandlerUnit.h"
+#include "deviceListUnit.h"
+
+namespace quorta::cli {
+namespace {
+
+// A data file read into a handler: header, devices and every row.
+struct TLoadedFile {
+  explicit TLoadedFile(TProgSettings& settings) : handler(settings) {}
+  TMeasDataHandler handler;
+  TFileDataRec rec;
+  TDeviceList devices;
+};
+
+std::unique_ptr<TLoadedFile> LoadFile(TCliSession& session, const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) throw TCliFailure("no such file: " + path);
+  auto file = std::make_unique<TLoadedFile>(session.Settings());
+  file->rec.FileName = path;
+  TFileLines lines;
+  const std::string unreadable = session.Settings().GetText(5008) + " " + path;
+  if (file->handler.ReadFile(file->rec, file->devices, lines) != 0) throw TCliFailure(unreadable);
+  const int loaded = file->handler.LoadData(file->rec, file->devices, lines);
+  TQuorta_Datafile::ReleaseFile(file->rec);
+  if (loaded != 0) throw TCliFailure(unreadable);
+  return file;
+}
+
+std::string KindText(const TFileDataRec& rec) {
+  if (rec.IsTembicFile) return "sibling program data file";
+  if (rec.IsDudFile) return "logging unit CSV file";
+  if (rec.IsXmlFile) return "XML recording";
+  return "data file";
+}
+
+std::string TimeText(const TLoadedFile& file, int row) {
+  if (file.handler.RowCount() == 0 || !file.rec.HasTimeStamps) return {};
+  return FormatDateTimeText(file.handler.StoredTime(row));
+}
+
+int Info(const std::string& path, bool json) {
+  TCliSession session;
+  const auto file = LoadFile(session, path);
+  const int rows = file->handler.ExportRowCount(file->rec) > 0 ? file->handler.ExportRowCount(file->rec)
+                                                               : file->handler.RowCount();
+  nlohmann::json devices = nlohmann::json::array();
+  for (int d = 0; d < file->devices.Count(); ++d) {
+    const TAbstractDevice& device = *file->devices.Get(d);
+    nlohmann::json channels = nlohmann::json::array();
+    for (int c = 0; c < device.GetChannelCount(); ++c)
+      channels.push_back({{"name", device.GetChannel(c)->Name()}, {"unit", device.GetChannel(c)->Unit()}});
+    devices.push_back({{"sensorId", device.GetSensorID()}, {"serial", device.GetSerialText()}, {"channels", channels}});
+  }
+  const nlohmann::json info = {{"file", path},
+                               {"kind", KindText(file->rec)},
+                               {"creator", file->rec.FileKind},
+                               {"records", rows},
+                               {"first", TimeText(*file, 0)},
+                               {"last", TimeText(*file, rows - 1)},
+                               {"comment", file->rec.Comment},
+                               {"devices", devices}};
+  if (json) {
+    std::cout << info.dump() << std::endl;
+    return exitSuccess;
+  }
+  std::printf("file      %s\nkind      %s\ncreator   %s\nrecords   %d\nfirst     %s\nlast      %s\ncomment   %s\n",
+              path.c_str(), KindText(file->rec).c_str(), file->rec.FileKind.c_str(), rows,
+              info["first"].get<std::string>().c_str(), info["last"].get<std::string>().c_str(),
+              file->rec.Comment.c_str());
+  for (const auto& device : devices) {
+    std::printf("device    %s  serial %s\n", device["sensorId"].get<std::string>().c_str(),
+                device["serial"].get<std::string>().c_str());
+    for (const auto& channel : device["channels"])
+      std::printf("          %-14s %s\n", channel["name"].get<std::string>().c_str(),
+                  channel["unit"].get<std::string>().c_str());
+  }
+  return exitSuccess;
+}
+
+// RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return quoted;
+}
+
+// Splits an export line at its TABs (the last field is followed by one).
+std::vector<std::string_view> TabFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+    fields.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+  if (start < line.size()) fields.push_back(line.substr(start));
+  return fields;
+}
+
+std::vector<std::string> ColumnNames(const TLoadedFile& file) {
+  std::vector<std::string> names;
+  if (file.rec.HasTimeStamps) {
+    names = {"date", "time"};
+  } else {
+    names = {"record"};
+  }
+  for (int d = 0; d < file.devices.Count(); ++d) {
+    const TAbstractDevice& device = *file.devices.Get(d);
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      std::string name = device.GetSensorID() + " " + device.GetChannel(c)->Name();
+      if (!device.GetChannel(c)->Unit().empty()) name += " [" + device.GetChannel(c)->Unit() + "]";
+      names.push_back(name);
+    }
+  }
+  names.push_back("comment");
+  return names;
+}
+
+int Convert(const std::string& path, const std::string& format, const std::string& outPath) {
+  TCliSession session;
+  const auto file = LoadFile(session, path);
+  std::ofstream outFile;
+  if (!outPath.empty()) {
+    outFile.open(outPath, std::ios::binary | std::ios::trunc);
+    if (!outFile) throw TCliFailure("cannot write " + outPath);
+  }
+  std::ostream& out = outPath.empty() ? std::cout : outFile;
+  const auto channels = file->handler.ExportChannels(true);
+  const int rows = file->handler.ExportRowCount(file->rec) > 0 ? file->handler.ExportRowCount(file->rec)
+                                                               : file->handler.RowCount();
+  const auto names = ColumnNames(*file);
+  if (format == "csv") {
+    for (std::size_t i = 0; i < names.size(); ++i) out << (i ? "," : "") << CsvField(names[i]);
+    out << "\r\n";
+  }
+  std::string line;
+  for (int row = 0; row < rows; ++row) {
+    file->handler.ExportLine(row, channels, file->rec, line);
+    if (format == "tsv") {
+      out << line << '\n';
+      continue;
+    }
+    const auto fields = TabFields(line);
+    if (format == "csv") {
+      for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvField(fields[i]);
+      out << "\r\n";
+    } else {
+      nlohmann::json object = nlohmann::json::object();
+      for (std::size_t i = 0; i < fields.size() && i < names.size(); ++i) object[names[i]] = std::string(fields[i]);
+      out << object.dump() << '\n';
+    }
+  }
+  out.flush();
+  if (!out) throw TCliFailure("writing the rows failed");
+  return exitSuccess;
+}
+
+}  // namespace
+
+TCommandRegistration AddInfoCommand(CLI::App& app) {
+  auto path = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
+  auto* command = app.add_subcommand("info", "Kind, devices, channels, records, times and comment of a data file");
+  command->add_option("file", *path, "a data file the program reads")->required();
+  command->add_flag("--json", *json, "one JSON object");
+  return {command, [path, json] { return Info(*path, *json); }};
+}
+
+TCommandRegistration AddConvertCommand(CLI::App& app) {
+  auto path = std::make_shared<std::string>();
+  auto format = std::make_shared<std::string>("tsv");
+  auto out = std::make_shared<std::string>();
+  auto* command = app.add_subcommand("convert", "The data rows of a data file as TSV, CSV or JSON lines");
+  command->add_option("file", *path, "a data file the program reads")->required();
+  command->add_option("--to", *format, "tsv (the program's export lines), csv (RFC 4180) or json (one object a row)")
+      ->check(CLI::IsMember({"tsv", "csv", "json"}));
+  command->add_option("--out", *out, "write here instead of standard output");
+  return {command, [path, format, out] { return Convert(*path, *format, *out); }};
+}
+
+}  // namespace quorta::cli

@@ -1,0 +1,12 @@
+#pragma once
+// quorta-cli info FILE: what a data file holds. quorta-cli convert FILE: its
+// data rows as TSV, CSV or JSON lines.
+
+#include "CliCommon.h"
+
+namespace quorta::cli {
+
+TCommandRegistration AddInfoCommand(CLI::App& app);
+TCommandRegistration AddConvertCommand(CLI::App& app);
+
+}  // namespace quorta::cli
