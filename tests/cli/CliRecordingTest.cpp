@@ -1,0 +1,126 @@
+// The command-line program end to end: the simulator and quorta-cli run as
+// processes; the data file a recording writes is checked against the own
+// data-file layout, then read back by info and convert.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "SimProcess.h"
+#include "TempDir.h"
+
+using quorta::testsupport::RunToExit;
+using quorta::testsupport::SimProcess;
+using quorta::testsupport::TempDir;
+
+namespace {
+
+constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"sensors":[
+  {"address":"a","identity":"PX52 ST 1.24",
+   "header":{"deviceType":52,"materialNumber":3412004,"serialNumber":10233,"serialAddition":"PX"},
+   "channels":[
+     {"name":"4µm(c)","unit":"","lower":0,"upper":20480000,"decimals":0,"dataSize":4,
+      "generator":{"kind":"constant","value":42000}},
+     {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,
+      "generator":{"kind":"constant","value":23.5}}]}]}]})json";
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class CliRecording : public ::testing::Test {
+ protected:
+  CliRecording() : sim_(kBus) {
+    ::setenv("QUORTA_COMPORTS_INI", sim_.ComportsIniPath().c_str(), 1);
+    std::ofstream(ScanIni()) << "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=97\n";
+  }
+  ~CliRecording() override { ::unsetenv("QUORTA_COMPORTS_INI"); }
+
+  std::string ScanIni() const { return dir_.File("scan.ini"); }
+  quorta::testsupport::ProcessRun Cli(const std::vector<std::string>& args) {
+    return RunToExit(QUORTA_CLI_PATH, args, std::chrono::seconds(120));
+  }
+
+  TempDir dir_;
+  SimProcess sim_;
+};
+
+}  // namespace
+
+TEST_F(CliRecording, ScanRecordInfoAndConvert) {
+  const auto scan = Cli({"scan", "--scan-ini", ScanIni()});
+  ASSERT_EQ(scan.exitCode, 0) << scan.stderrText;
+  EXPECT_NE(scan.stdoutText.find("PX52 ST 1.24  serial PX10233  at COM3:a"), std::string::npos) << scan.stdoutText;
+  EXPECT_NE(scan.stdoutText.find("Temp         °C      -20 .. 120  (1 decimals)"), std::string::npos);
+
+  const std::string data = dir_.File("rec.dat");
+  const auto record = Cli({"record", "--interval", "10", "--count", "2", "--scan-ini", ScanIni(), "--out", data});
+  ASSERT_EQ(record.exitCode, 0) << record.stderrText;
+  // One line per measurement: date and time, then every channel with its decimals.
+  std::istringstream printed(record.stdoutText);
+  std::string line;
+  int lines = 0;
+  while (std::getline(printed, line)) {
+    ++lines;
+    EXPECT_NE(line.find("\t42000\t23.5"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines, 2);
+
+  const auto file = FileLines(data);
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_NE(file[0].find(" Data File"), std::string::npos);
+  EXPECT_EQ(file[3], "RecordCount\t2");
+  EXPECT_EQ(file[4], "Interval\t10.00");
+  const auto dataMark = std::find(file.begin(), file.end(), "*Data*");
+  ASSERT_NE(dataMark, file.end());
+  ASSERT_EQ(file.end() - dataMark, 4) << "the mark, the column line and two data lines";
+  EXPECT_EQ(dataMark[1], "Date\tTime\tState\t4\xB5m(c)\tTemp");
+  EXPECT_NE(dataMark[2].find("\t0.00\t42000.00\t23.50"), std::string::npos) << dataMark[2];
+
+  const auto info = Cli({"info", data, "--json"});
+  ASSERT_EQ(info.exitCode, 0) << info.stderrText;
+  EXPECT_NE(info.stdoutText.find(R"("records":2)"), std::string::npos) << info.stdoutText;
+  EXPECT_NE(info.stdoutText.find(R"("sensorId":"PX52 ST 1.24")"), std::string::npos);
+
+  const auto tsv = Cli({"convert", data});
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.stderrText;
+  EXPECT_NE(tsv.stdoutText.find("\t42000.00\t23.50\t\t\n"), std::string::npos) << tsv.stdoutText;
+  const auto csv = Cli({"convert", data, "--to", "csv"});
+  EXPECT_EQ(csv.stdoutText.substr(0, csv.stdoutText.find("\r\n")),
+            "date,time,PX52 ST 1.24 4µm(c),PX52 ST 1.24 Temp [°C],comment");
+}
+
+TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
+  TempDir empty;
+  std::ofstream(empty.File("scan.ini")) << "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=122\n";
+  std::ofstream(empty.File("missing-port.ini")) << "[COM77]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=97\n";
+  std::ofstream(empty.File("garbage.dat")) << "\x01\x02 not a data file\n";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {{"scan", "--scan-ini", empty.File("scan.ini")}, 1, "no device found"},
+      {{"scan", "--scan-ini", empty.File("missing-port.ini")}, 1, "no device found"},
+      {{"scan", "--scan-ini", empty.File("none.ini")}, 1, "no scan settings"},
+      {{"record", "--interval", "9", "--count", "1", "--scan-ini", ScanIni()}, 2, "interval is invalid"},
+      {{"record", "--count", "1"}, 2, "--interval is required"},
+      {{"info", empty.File("garbage.dat")}, 1, "garbage.dat"},
+      {{"info", empty.File("none.dat")}, 1, "no such file"},
+      {{"convert", empty.File("none.dat"), "--to", "xml"}, 2, "xml"},
+  };
+  for (const auto& c : cases) {
+    const auto run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message << ": " << run.stderrText;
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+  }
+}
