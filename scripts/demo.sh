@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds, starts the sensor simulator with the demo bus and lists the
-# sensors found on it through libserlink32.
+# Sets up, builds, starts the sensor simulator with the demo configuration and
+# shows the main jobs on it with quorta-cli: scan, a short recording printing
+# live values, and the data file it wrote.
 # Usage: scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target quorta-sim listsensors
+cmake --build --preset default -j "$(nproc)" --target quorta-sim quorta-cli listsensors
 
 build=build/default
 comports=$build/INIFiles/comports.ini
@@ -21,7 +22,17 @@ for _ in $(seq 100); do
 done
 grep -q READY "$build/sim.out" || { echo "simulator did not start" >&2; exit 1; }
 
-echo "Simulator running; the demo bus is COM3 (see $comports)."
-# The demo bus has sensors at a, b and g; an address without a sensor would
-# cost the library's time-outs (about 8 s each), so only these are asked.
+echo "== Simulator running: a QLX bus on COM3 ($comports), a KTP gateway on 127.0.0.1:5000"
+echo "== quorta-cli scan --scan-ini dist/sim/demo-scan.ini"
+"$build/quorta-cli" scan --scan-ini dist/sim/demo-scan.ini
+
+data=$(mktemp -d)
+echo "== quorta-cli record --interval 10 --count 3 (about 30 s)"
+"$build/quorta-cli" record --interval 10 --count 3 --scan-ini dist/sim/demo-scan.ini --data-dir "$data"
+
+file=$(ls "$data"/*.dat)
+echo "== quorta-cli info $file"
+"$build/quorta-cli" info "$file"
+
+echo "== The bus through the C library alone (examples/listsensors.c)"
 "$build/listsensors" 3 abg
