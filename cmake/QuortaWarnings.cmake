@@ -25,3 +25,21 @@ function(quorta_program target)
     BUILD_RPATH "\$ORIGIN/INIFiles"
     INSTALL_RPATH "\$ORIGIN/INIFiles")
 endfunction()
+
+# A C-ABI link library whose sources are compiled once, as objects: the shared
+# library in INIFiles/ is made of them, and fuzz targets and tests may link the
+# objects directly to reach the parts behind the exports.
+#   quorta_c_abi_library(name BUILD_DEFINE version_script sources...)
+function(quorta_c_abi_library name build_define version_script)
+  add_library(${name}_objects OBJECT ${ARGN})
+  target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${name}_objects PUBLIC ${build_define})
+  target_link_libraries(${name}_objects PUBLIC linkcommon Threads::Threads)
+  set_target_properties(${name}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  quorta_warnings(${name}_objects)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE linkcommon Threads::Threads)
+  quorta_link_library(${name} ${version_script})
+endfunction()
