@@ -212,10 +212,11 @@ std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bo
     time = rowNumber;
   }
   std::size_t channel = 0;
+  // Every column of the plan is passed, also hidden ones after the last value
+  // (a State column of a device without channels): what follows is the comment.
   for (const std::uint8_t read : plan.ReadColumn) {
-    if (channel >= values.size()) break;
     const std::string_view field = fields.Next();
-    if (read) values[channel++] = ReadValueField(field);
+    if (read && channel < values.size()) values[channel++] = ReadValueField(field);
   }
   while (channel < values.size()) values[channel++] = -1;
   const std::string_view rest = fields.Rest();

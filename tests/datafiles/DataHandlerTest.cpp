@@ -137,6 +137,29 @@ TEST_F(DataHandlerTest, OwnTabFileLoadsTimesValuesAndComments) {
   EXPECT_EQ(treeView->shownCount, 2);
 }
 
+// A gateway without channels still has its State column, the last of the
+// line: it is passed over, and only what follows it is the comment.
+TEST_F(DataHandlerTest, HiddenColumnsAfterTheLastValueAreNotTheComment) {
+  const std::string path = program.DataFile("gateway.dat");
+  std::ofstream(path, std::ios::binary)
+      << "Quorta Zirir V00.01 Data File\r\n\r\nStart\t12.12.2026 23:20:32\r\nRecordCount\t2\r\n"
+         "Interval\t10.00\r\nDeviceCount\t2\r\n\r\nDevice\t0\t1\r\nName\tWT2 0200 2.05\tGW-A-5 1.40\r\n"
+         "SerNumber\tWT4711\tGW1201\r\nMeasPoint\r\nPort\t3\t10002\r\nAddress\tb\t127.0.0.2, +\r\n"
+         "Baudrate\t9600\t0\r\nProtocol\t0\t4\r\nChannelCount\t3\t1\r\n\r\nChannel\t0\t1\t2\t0\r\n"
+         "LowerRange\t-32768.00\t0.00\t-40.00\t-32768.00\r\nUpperRange\t32767.00\t100.00\t150.00\t32767.00\r\n"
+         "Hidden\t1\t0\t0\t1\r\n\r\nComment\r\n\r\n*Data*\r\n"
+         "Date\tTime\tState\tSatLevel\tTemp\tState\r\n"
+         "12.12.2026\t23:20:32\t0.00\t35.70\t38.40\t0.00\r\n"
+         "12.12.2026\t23:20:42\t0.00\t35.80\t38.50\t0.00\tpump off\r\n";
+  LoadedFile file;
+  Load(path, file);
+  ASSERT_EQ(file.devices.Count(), 2);
+  ASSERT_EQ(handler->ChannelCount(), 2);
+  EXPECT_THAT(Row(1), ElementsAre(35.8, 38.5));
+  EXPECT_EQ(handler->StoredComment(0), "");
+  EXPECT_EQ(handler->StoredComment(1), "pump off");
+}
+
 TEST_F(DataHandlerTest, SemicolonFileReadsCommaNumbersAndSkipsEmptyLines) {
   LoadedFile file;
   Load(FixturePath("own_semicolon.dat"), file);
