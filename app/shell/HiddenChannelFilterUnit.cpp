@@ -23,6 +23,28 @@ std::uint32_t KeepLowBits(std::uint32_t mask, int count) {
   return count >= 32 ? mask : mask & ((1u << count) - 1u);
 }
 
+// Moves the visible channels of the first `count` down over the hidden ones,
+// writes one '1' (hidden) or '0' per channel into infoText and clears the
+// slots freed at the end. onMove(from, to) follows each move. Returns the
+// number of visible channels.
+template <typename Channels, typename IsHidden, typename OnMove>
+int KeepVisibleChannels(Channels& channels, int count, std::string& infoText, IsHidden isHidden, OnMove onMove) {
+  infoText.clear();
+  int hidden = 0;
+  for (int j = 0; j < count; ++j) {
+    const bool channelHidden = isHidden(channels[static_cast<std::size_t>(j)].chName);
+    infoText += channelHidden ? '1' : '0';
+    if (channelHidden) {
+      ++hidden;
+    } else if (hidden > 0) {
+      channels[static_cast<std::size_t>(j - hidden)] = channels[static_cast<std::size_t>(j)];
+      onMove(j, j - hidden);
+    }
+  }
+  if (hidden > 0) std::fill(channels.begin() + (count - hidden), channels.begin() + count, TChannelInfoRec{});
+  return count - hidden;
+}
+
 }  // namespace
 
 bool ModelMatchesProfileFamily(std::string_view familyKey, std::string_view model) {
@@ -38,47 +60,28 @@ void TProgSettings::FilterHiddenChannels(std::string_view model, TQLXGeneralSens
   std::string snapshot = fmt::format("{}\r{}\r{}\r{}\r", count, header.ActivityMask, header.MinMask, header.MaxMask);
   for (int j = 0; j < count; ++j) snapshot += fmt::format("{}\r", rec.Channels[static_cast<std::size_t>(j)].DataSize);
   rec.MaskText = std::move(snapshot);
-  rec.InfoText.clear();
 
-  int hidden = 0;
-  for (int j = 0; j < count; ++j) {
-    const bool isHidden = IsChannelHidden(model, rec.Channels[static_cast<std::size_t>(j)].chName);
-    rec.InfoText += isHidden ? '1' : '0';
-    if (isHidden) {
-      ++hidden;
-    } else if (hidden > 0) {
-      rec.Channels[static_cast<std::size_t>(j - hidden)] = rec.Channels[static_cast<std::size_t>(j)];
-      header.ActivityMask = MoveBit(header.ActivityMask, j, j - hidden);
-      header.MinMask = MoveBit(header.MinMask, j, j - hidden);
-      header.MaxMask = MoveBit(header.MaxMask, j, j - hidden);
-    }
-  }
-  if (hidden > 0) {
-    header.ChannelCount = count - hidden;
-    header.ActivityMask = KeepLowBits(header.ActivityMask, header.ChannelCount);
-    header.MinMask = KeepLowBits(header.MinMask, header.ChannelCount);
-    header.MaxMask = KeepLowBits(header.MaxMask, header.ChannelCount);
-    std::fill(rec.Channels.begin() + header.ChannelCount, rec.Channels.begin() + count, TChannelInfoRec{});
+  const int visible = KeepVisibleChannels(
+      rec.Channels, count, rec.InfoText, [&](const std::string& name) { return IsChannelHidden(model, name); },
+      [&](int from, int to) {
+        header.ActivityMask = MoveBit(header.ActivityMask, from, to);
+        header.MinMask = MoveBit(header.MinMask, from, to);
+        header.MaxMask = MoveBit(header.MaxMask, from, to);
+      });
+  if (visible < count) {
+    header.ChannelCount = visible;
+    header.ActivityMask = KeepLowBits(header.ActivityMask, visible);
+    header.MinMask = KeepLowBits(header.MinMask, visible);
+    header.MaxMask = KeepLowBits(header.MaxMask, visible);
   }
 }
 
 void TProgSettings::FilterHiddenChannels(std::string_view model, TDMBGeneralSensorInfoRec& rec) const {
   const int count = UsedDmbChannels(rec.Header);
-  rec.InfoText.clear();
-  int hidden = 0;
-  for (int j = 0; j < count; ++j) {
-    const bool isHidden = IsChannelHidden(model, rec.Channels[static_cast<std::size_t>(j)].chName);
-    rec.InfoText += isHidden ? '1' : '0';
-    if (isHidden) {
-      ++hidden;
-    } else if (hidden > 0) {
-      rec.Channels[static_cast<std::size_t>(j - hidden)] = rec.Channels[static_cast<std::size_t>(j)];
-    }
-  }
-  if (hidden > 0) {
-    rec.Header.ChannelCount = count - hidden;
-    std::fill(rec.Channels.begin() + rec.Header.ChannelCount, rec.Channels.begin() + count, TChannelInfoRec{});
-  }
+  const int visible = KeepVisibleChannels(
+      rec.Channels, count, rec.InfoText, [&](const std::string& name) { return IsChannelHidden(model, name); },
+      [](int, int) {});
+  if (visible < count) rec.Header.ChannelCount = visible;
 }
 
 TProgSettings& GetProgSettings() {
