@@ -24,18 +24,6 @@ struct ClosedAfterwards {
 
 void ServeDevice(PeerLink& link) { ServeKtp(link, SimpleKtpDevice); }
 
-int UnusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 }  // namespace
 
 TEST(Connection, HostsMatchByTheirIpv4ValueAndThePortIsIgnored) {
@@ -116,7 +104,7 @@ TEST(Connection, AHostWithKeyZeroOpensForItselfAndLeavesNothing) {
 
 TEST(Connection, NobodyListeningGivesNoConnection) {
   ClosedAfterwards cleanup;
-  const int port = UnusedPort();
+  const int port = FreeLoopbackPort();
   std::int32_t err = -1;
   OpenConnection_KTP("127.0.0.1", port, &err);
   EXPECT_EQ(err, 32);
@@ -195,7 +183,7 @@ TEST(Connection, AFailedOpenTakesNoOtherConnectionWithIt) {
   std::int32_t err = -1;
   OpenConnection_KTP("localhost", peer.Port(), &err);  // a host with key 0
   ASSERT_EQ(err, 0);
-  OpenConnection_KTP("", UnusedPort(), &err);  // key 0 as well, and nobody there
+  OpenConnection_KTP("", FreeLoopbackPort(), &err);  // key 0 as well, and nobody there
   EXPECT_EQ(err, 32);
   // the kept connection (the lowest key-0 slot) still carries the request
   EXPECT_STREQ(SearchOneDevice_KTP("localhost", peer.Port(), &err), "WT2 KTP 1.0");

@@ -105,4 +105,7 @@ int ServeQlx(PeerLink& link, const std::function<std::optional<Bytes>(std::uint8
 
 std::string Hex(std::span<const std::uint8_t> bytes);
 
+// A loopback TCP port that nothing listens on right now.
+int FreeLoopbackPort();
+
 }  // namespace tcptest

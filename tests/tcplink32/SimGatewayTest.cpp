@@ -13,26 +13,17 @@
 #include <vector>
 
 #include "LinkText.h"
+#include "LoopbackPeer.h"
 #include "SimProcess.h"
 #include "tcplink32.h"
 
 using quorta::testsupport::SimProcess;
 
+using tcptest::FreeLoopbackPort;
+
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 std::vector<std::string> Lines(const std::string& text) { return linkcommon::SplitFields(text); }
 
@@ -69,7 +60,7 @@ std::string Config(int ktpPort, int qlxPort) {
 
 class SimGatewayTest : public ::testing::Test {
  protected:
-  SimGatewayTest() : ktpPort_(FreePort()), qlxPort_(FreePort()), sim_(Config(ktpPort_, qlxPort_)) {}
+  SimGatewayTest() : ktpPort_(FreeLoopbackPort()), qlxPort_(FreeLoopbackPort()), sim_(Config(ktpPort_, qlxPort_)) {}
   ~SimGatewayTest() override { CloseAllConnections_KTP(); }
 
   int ktpPort_;
