@@ -9,6 +9,7 @@ packages=(
   libfmt-dev libsimpleini-dev libcli11-dev nlohmann-json3-dev libfast-float-dev zlib1g-dev
   clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
+  ccache  # optional: rebuilds in several build folders share objects
 )
 
 missing=()

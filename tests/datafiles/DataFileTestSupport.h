@@ -66,7 +66,17 @@ inline std::string ReadTextFile(const std::string& path) {
 
 namespace quorta::testing {
 
-inline std::string FixturePath(const std::string& name) { return std::string(QUORTA_TEST_DATA_DIR) + "/" + name; }
+inline std::string SourceFixturePath(const std::string& name) { return std::string(QUORTA_TEST_DATA_DIR) + "/" + name; }
+
+// A private copy of a fixture file for this test process. Opening a data file
+// locks it, and ctest runs test processes side by side: two of them reading
+// the same file in the source tree would find it locked by the other.
+inline std::string FixturePath(const std::string& name) {
+  static const testsupport::TempDir copies;
+  const std::string copy = copies.File(name);
+  if (!std::filesystem::exists(copy)) std::filesystem::copy_file(SourceFixturePath(name), copy);
+  return copy;
+}
 
 struct ChannelSpec {
   std::string name;
