@@ -1,0 +1,39 @@
+#pragma once
+// A choice inside a grid cell of the scan start window: a column of radio
+// buttons, one per choice, exactly one checked. A click (or Choose) reports
+// the choice through OnChosen; Set changes the choices without reporting.
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QVBoxLayout;
+
+namespace quorta {
+
+class TRadioCell final : public QWidget {
+ public:
+  explicit TRadioCell(QWidget* parent = nullptr);
+
+  // Replaces the choices; `selected` outside them checks none.
+  void Set(const std::vector<std::string>& choices, int selected);
+  int Count() const;
+  // The checked choice, -1 when none is.
+  int Selected() const;
+  QString SelectedText() const;
+  // Checks the choice without reporting it.
+  void Select(int index);
+  // As a click on choice `index`: checks it and reports it.
+  void Choose(int index);
+
+  std::function<void(int index)> OnChosen;
+
+ private:
+  QButtonGroup* group_ = nullptr;
+  QVBoxLayout* layout_ = nullptr;
+};
+
+}  // namespace quorta
