@@ -1,6 +1,7 @@
 #include "MeasDataHandlerUnit.h"
 
 #include "AbstractDeviceUnit.h"
+#include "CaseTextUnit.h"
 #include "ChannelUnit.h"
 #include "Cp1252Unit.h"
 #include "DataLineUnit.h"
@@ -22,15 +23,6 @@ namespace {
 
 // Rows between looks at the abort flag and progress updates.
 constexpr std::size_t kRowStep = 4096;
-
-bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -55,6 +47,19 @@ std::vector<std::string_view> SplitBars(std::string_view line) {
     parts.push_back(line.substr(0, bar));
     line.remove_prefix(bar + 1);
   }
+}
+
+// Whether a devices.txt line is the device's: SensorID and serial text,
+// each trimmed, equal ignoring case. Its setting, when it is.
+std::optional<TDeviceViewSetting> SettingOfDevice(std::string_view line, const TAbstractDevice& device) {
+  std::string sensorId;
+  std::string serial;
+  auto setting = ParseDeviceViewSettingLine(line, sensorId, serial);
+  if (!setting || !EqualsIgnoringCase(TrimBlanks(sensorId), TrimBlanks(device.GetSensorID())) ||
+      !EqualsIgnoringCase(TrimBlanks(serial), TrimBlanks(device.GetSerialText()))) {
+    return std::nullopt;
+  }
+  return setting;
 }
 
 }  // namespace
@@ -143,7 +148,7 @@ void TMeasDataHandler::RebuildQuantities(const TDeviceList& devices) {
       const TDeviceChannel& channel = *device.GetChannel(c);
       const std::string name = QuantityName(channel.Name(), channel.Unit(), false, settings_);
       const auto found = std::find_if(quantities_.begin(), quantities_.end(), [&](const auto& quantity) {
-        return SameTextNoCase(quantity->Name(), name) && SameTextNoCase(quantity->Unit(), channel.Unit());
+        return EqualsIgnoringCase(quantity->Name(), name) && EqualsIgnoringCase(quantity->Unit(), channel.Unit());
       });
       if (found != quantities_.end()) {
         (*found)->Widen(channel.LowerRange(), channel.UpperRange());
@@ -174,10 +179,7 @@ void TMeasDataHandler::ApplyDeviceViewSettings(const TDeviceList& devices) {
   for (int d = 0; d < devices.Count(); ++d) {
     const TAbstractDevice& device = *devices.Get(d);
     for (const std::string& line : deviceSettingLines_) {
-      std::string sensorId;
-      std::string serial;
-      const auto setting = ParseDeviceViewSettingLine(line, sensorId, serial);
-      if (setting && sensorId == device.GetSensorID() && serial == device.GetSerialText()) {
+      if (const auto setting = SettingOfDevice(line, device)) {
         views_.Tree->ApplyDeviceSetting(d, *setting);
         break;
       }
@@ -199,10 +201,7 @@ bool TMeasDataHandler::SaveDeviceViewSettings(const TDeviceList& devices) {
     const std::string line =
         DeviceViewSettingLine(device.GetSensorID(), device.GetSerialText(), views_.Tree->DeviceSetting(d));
     const auto same = std::find_if(lines.begin(), lines.end(), [&](const std::string& existing) {
-      std::string sensorId;
-      std::string serial;
-      return ParseDeviceViewSettingLine(existing, sensorId, serial) && sensorId == device.GetSensorID() &&
-             serial == device.GetSerialText();
+      return SettingOfDevice(existing, device).has_value();
     });
     if (same != lines.end()) {
       *same = line;

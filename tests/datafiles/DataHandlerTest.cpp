@@ -484,7 +484,8 @@ TEST_F(DataHandlerTest, DeviceViewSettingsReplaceTheDevicesLinesInDevicesTxt) {
   {
     std::ofstream out(path, std::ios::binary);
     out << "OTHER 1.0|99|1|000000FF |0|\r\n"
-        << "WT2 1.10|1234|1|00000000 |0|\r\n";
+        // The device's line, found although its case and blanks differ.
+        << "wt2 1.10 | 1234|1|00000000 |0|\r\n";
   }
   ASSERT_TRUE(handler->SaveDeviceViewSettings(devices));
   const auto lines = testing::FileLines(path);
@@ -503,6 +504,20 @@ TEST_F(DataHandlerTest, DeviceViewSettingsReplaceTheDevicesLinesInDevicesTxt) {
   twins.Add(testing::MakeQlx("WT2 1.10", 7, 'a'));
   twins.Add(testing::MakeQlx("WT2 1.10", 7, 'b'));
   EXPECT_FALSE(handler->SaveDeviceViewSettings(twins));
+}
+
+TEST_F(DataHandlerTest, BindingFindsTheDevicesLineIgnoringCaseAndBlanks) {
+  TDeviceList devices;
+  testing::AddTwoQlxDevices(devices);
+  {
+    std::ofstream out(program.settings->DevicesFileName(), std::ios::binary);
+    out << " wt2 1.10|5678 |3|00000001 00000002 |1|\r\n";
+  }
+  handler->BindDevices(&devices, TFileDataRec{}, false);
+  ASSERT_EQ(treeView->applied.size(), 1u);
+  EXPECT_EQ(treeView->applied[0].first, 1);
+  EXPECT_EQ(treeView->applied[0].second.ShownChannels, 3u);
+  EXPECT_TRUE(treeView->applied[0].second.Expanded);
 }
 
 TEST(DeviceViewSettingLineTest, MalformedLinesAreIgnored) {
