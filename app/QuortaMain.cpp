@@ -1,0 +1,76 @@
+// The desktop program: one copy per program folder, the settings with the
+// window user interface, the project list and the main window on the Qt
+// event loop.
+
+#include "MainFormUnit.h"
+#include "MainIconsUnit.h"
+#include "ProgSettingsUnit.h"
+#include "ProgramPathsUnit.h"
+#include "ProjectListUnit.h"
+#include "QtDispatcherUnit.h"
+#include "QtUserInterfaceUnit.h"
+#include "SingleInstanceUnit.h"
+#include "UserInterfaceUnit.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <sys/resource.h>
+
+namespace {
+
+int RefuseSecondCopy(int argc, char** argv, const quorta::TSingleInstance& instance) {
+  QApplication application(argc, argv);
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorta"),
+                  QString::fromStdString(instance.AlreadyStartedText()), QMessageBox::Ok);
+  box.exec();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quorta;
+  // Before anything else: a second copy on the same files would overwrite
+  // the first one's settings and fight over its ports.
+  TSingleInstance instance(TProgramPaths::ForRunningProgram().WritableIniFilesFolder());
+  if (!instance.Acquire()) return RefuseSecondCopy(argc, argv, instance);
+
+  // Measuring keeps its timing better at a higher priority; refused without
+  // the right to raise it, which is fine.
+  (void)setpriority(PRIO_PROCESS, 0, -5);
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorta"));
+  QApplication::setWindowIcon(ProgramIcon());
+
+  TQtDispatcher dispatcher;
+  SetMainThreadDispatcher(&dispatcher);
+  TProgSettings& settings = GetProgSettings();
+  TQtUserInterface userInterface(settings);
+  settings.SetUserInterface(userInterface);
+  TProjectList projects;
+  SetProjectList(&projects);
+
+  int result = 1;
+  {
+    TMainForm form;
+    if (form.TextsLoaded()) {
+      userInterface.SetParentWindow(&form);
+      userInterface.OnStatusText = [&form](int durationMs, int panel, const std::string& text) {
+        form.ShowStatusMessage(durationMs, panel, text);
+      };
+      form.show();
+      result = QApplication::exec();
+      userInterface.OnStatusText = nullptr;
+      userInterface.SetParentWindow(nullptr);
+    }
+  }
+  SetProjectList(nullptr);
+  // The settings outlive main: leave them a user interface that needs no window.
+  static TConsoleUserInterface afterWindows;
+  settings.SetUserInterface(afterWindows);
+  SetMainThreadDispatcher(nullptr);
+  return result;
+}

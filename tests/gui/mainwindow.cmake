@@ -1,0 +1,5 @@
+# The main window: action rules, status bar, menus, start-up pieces, and the
+# whole program driven against the simulator.
+quorta_gui_test(gui_mainwindow_tests
+  MainFormRulesTest.cpp)
+add_dependencies(gui_mainwindow_tests quorta-sim)
