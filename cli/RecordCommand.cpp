@@ -18,6 +18,7 @@
 #include "LinkDispatchUnit.h"
 #include "MeasDataHandlerUnit.h"
 #include "MeasThreadUnit.h"
+#include "RecordingFileUnit.h"
 #include "ScanCommand.h"
 
 namespace quorta::cli {
@@ -25,9 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// Shorter intervals and durations are refused, as in the program.
-constexpr double kMinimumSeconds = 9;
 
 struct TRecordOptions {
   double interval = 0;
@@ -70,8 +68,8 @@ void PrintMeasurement(const TDeviceList& devices, int record, TDateTime time, bo
 int Record(const TRecordOptions& options) {
   TCliSession session;
   TProgSettings& settings = session.Settings();
-  if (!(options.interval > kMinimumSeconds)) throw TCliFailure(settings.GetText(5018), exitUsage);
-  if (options.duration && !(*options.duration > kMinimumSeconds)) throw TCliFailure(settings.GetText(5027), exitUsage);
+  if (!RecordingIntervalValid(options.interval)) throw TCliFailure(settings.GetText(5018), exitUsage);
+  if (options.duration && !RecordingDurationValid(*options.duration)) throw TCliFailure(settings.GetText(5027), exitUsage);
   if (options.count && *options.count < 1) throw TCliFailure("--count must be at least 1", exitUsage);
   if (!options.dataDir.empty() && !fs::is_directory(options.dataDir))
     throw TCliFailure("no such folder: " + options.dataDir, exitUsage);
@@ -138,12 +136,6 @@ int Record(const TRecordOptions& options) {
 }
 
 }  // namespace
-
-std::string RecordingFileName(double startTime) {
-  const auto parts = DecodeDateTime(startTime);
-  return fmt::format("{:02}{:02}{:02}_{:02}{:02}.dat", parts.year % 100, parts.month, parts.day, parts.hour,
-                     parts.minute);
-}
 
 TCommandRegistration AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<TRecordOptions>();

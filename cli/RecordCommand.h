@@ -6,9 +6,6 @@
 
 namespace quorta::cli {
 
-// The file name of a recording started at the given time: yymmdd_hhnn.dat.
-std::string RecordingFileName(double startTime);
-
 TCommandRegistration AddRecordCommand(CLI::App& app);
 
 }  // namespace quorta::cli

@@ -5,6 +5,7 @@ list(APPEND QUORTA_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LinkDispatchUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeasThreadUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeasuringValueUnit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingFileUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScanManagerUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScanThreadUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WallClockUnit.cpp

@@ -199,6 +199,11 @@ class TProjectFrame : public QWidget {
   std::function<void(TDeviceList& devices)> OnSelectDevices;
   // Set by the list: the chart was double-clicked outside its cursor mode.
   std::function<void()> OnChartDoubleClick;
+  // Set by the list: a view-mode item of the chart or grid menu (all pages).
+  std::function<void(int mode)> OnViewModeRequest;
+  // Set by the list: whether a measuring page exists (configuring a
+  // reopened recording is refused while one does).
+  std::function<bool()> MeasuringPageExists;
 
   // The list applies a device's new measuring-point text.
   void ApplyDeviceName(int deviceIndex, const std::string& text);
@@ -216,9 +221,9 @@ class TProjectFrame : public QWidget {
   void PagePictureTick();
   void LoadFinished();
   void SaveFinished();
-  void FileThreadFinished(bool success, bool aborted, int doneText, int failText, int abortedCode, int failedCode);
   bool StartSaveThread(const std::string& fileName);
-  bool OpenMeasuringConnections();
+  // Stops the finished or aborted scan once the current call has returned.
+  void QueueScanStop();
   bool OnMeasured(int count, TDateTime time);
   void StopMeasuringThread();
   void ClearWaitGrid(int headerText, int firstText);
@@ -250,6 +255,13 @@ class TProjectFrame : public QWidget {
   bool busyFlag_ = false;
   bool stoppingFlag_ = false;
   bool scanRouted_ = false;
+  bool scanStopQueued_ = false;
+  bool userAborted_ = false;
+  bool inProgressTick_ = false;
+  bool newFileSignalled_ = false;
+  bool destroying_ = false;
+  // Lets work queued for the page see whether the page still exists.
+  std::shared_ptr<bool> alive_;
   int measProgress_ = 0;
   int waitProgress_ = 0;
   int busyPictureStep_ = -1;

@@ -8,6 +8,8 @@
 
 #include "ProjectFrameUnit.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,11 +99,16 @@ class TProjectList {
 
   TPageEnvironment env_;
   QTabWidget* pager_ = nullptr;
-  std::vector<std::unique_ptr<TProjectFrame>> pages_;
+  // Pages in creation order. The list frees them; a page that its tab's
+  // widget freed first (the pager went before the list) reads null.
+  std::vector<QPointer<TProjectFrame>> pages_;
   int nextPageId_ = 0;
+  // Lets removals queued by the list see whether the list still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The program's list; SetProjectList installs it (null uninstalls).
+// The program's list: the one SetProjectList installed, else one made on
+// first use with the program's objects. SetProjectList(nullptr) uninstalls.
 TProjectList& GetProjectList();
 bool HasProjectList();
 void SetProjectList(TProjectList* list);
