@@ -42,6 +42,9 @@ constexpr std::array<TStyleColors, kStyleCount> kStyles = {{
     {"#f4f3ee", "#ffffff", "#f8f7f3", "#e6e4d8", "#1b1b1b", "#4a6ea9", "#ffffff", "#fbfaf6", "#dbd8c8", "#33548a"},
 }};
 
+// Object name of the widget style every style runs on.
+constexpr const char* kWidgetStyleName = "QuortaFusion";
+
 const TStyleColors& ColorsOf(int index) { return kStyles[static_cast<std::size_t>(ValidStyleIndex(index))]; }
 
 }  // namespace
@@ -101,8 +104,13 @@ QString StyleSheet(int index) {
 void ApplyStyle(int index) {
   auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!application) return;  // no window system, nothing to style
-  if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // With a style sheet in place the application's style is a wrapper around
+  // the real one, so the Fusion style is found by its name among the
+  // application's children (QApplication takes ownership of it).
+  if (!application->findChild<QStyle*>(QLatin1String(kWidgetStyleName), Qt::FindDirectChildrenOnly)) {
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    fusion->setObjectName(QLatin1String(kWidgetStyleName));
+    QApplication::setStyle(fusion);
   }
   QApplication::setPalette(StylePalette(index));
   application->setStyleSheet(StyleSheet(index));

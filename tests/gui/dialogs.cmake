@@ -1,0 +1,11 @@
+# Message box, user interface, styles and the scan windows. The scan start
+# window runs real scans on the scripted links of the acquisition tests.
+quorta_gui_test(gui_dialogs_tests
+  MsgBoxFormTest.cpp
+  QtUserInterfaceTest.cpp
+  StyleTest.cpp
+  StartScanFormTest.cpp
+  LightDevSelectFormTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
+target_include_directories(gui_dialogs_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/acquisition
+  ${PROJECT_SOURCE_DIR}/linkcommon)
