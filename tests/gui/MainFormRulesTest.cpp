@@ -69,8 +69,8 @@ TEST(MainActionRules, EnablingTableForPageStates) {
   // Each row changes the free file page and lists exactly what stays enabled.
   const std::vector<EnablingCase> cases = {
       {"free file page", [](TMainActionInputs&) {},
-       // Continue needs no measuring page: that is the default here.
-       AllBut({})},
+       // A file page records nothing; it may continue, as no measuring page exists.
+       AllBut({A::StopMeasuring})},
       {"no page",
        [](TMainActionInputs& in) {
          in = TMainActionInputs{};
@@ -103,23 +103,23 @@ TEST(MainActionRules, EnablingTableForPageStates) {
          in.Page.HasDmbDevice = false;
          in.ViewMode = 2;
        },
-       AllBut({A::SaveLogFile, A::CloseAllPages, A::DmbDiff, A::DmbCum, A::DmbClass, A::DmbIso, A::ZoomIn,
+       AllBut({A::StopMeasuring, A::SaveLogFile, A::CloseAllPages, A::DmbDiff, A::DmbCum, A::DmbClass, A::DmbIso, A::ZoomIn,
                A::Scroll, A::UndoZoom})},
       {"graph only, no comments, file missing",
        [](TMainActionInputs& in) {
          in.ViewMode = 1;
          in.Page.FileExists = false;
        },
-       AllBut({A::Comment, A::LogFileProp, A::ExportAllData, A::ExportCurrentView})},
+       AllBut({A::StopMeasuring, A::Comment, A::LogFileProp, A::ExportAllData, A::ExportCurrentView})},
       {"measuring page exists elsewhere, page cannot export its view",
        [](TMainActionInputs& in) {
          in.MeasuringPageExists = true;
          in.Page.CanExportView = false;
        },
-       AllBut({A::ContinueMeasuring, A::ExportCurrentView})},
+       AllBut({A::StopMeasuring, A::ContinueMeasuring, A::ExportCurrentView})},
       {"windows of later work missing",
        [](TMainActionInputs& in) { in.Features = TActionFeatures{}; },
-       AllBut({A::MergeLogs, A::LogFileProp, A::ExportAllData, A::ExportCurrentView, A::Import, A::PrintGraph,
+       AllBut({A::StopMeasuring, A::MergeLogs, A::LogFileProp, A::ExportAllData, A::ExportCurrentView, A::Import, A::PrintGraph,
                A::Comment, A::PrgSettings, A::ConfigDev, A::WebUpdate})},
   };
   for (const EnablingCase& c : cases) {

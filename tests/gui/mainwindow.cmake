@@ -1,5 +1,6 @@
 # The main window: action rules, status bar, menus, start-up pieces, and the
 # whole program driven against the simulator.
 quorta_gui_test(gui_mainwindow_tests
-  MainFormRulesTest.cpp)
+  MainFormRulesTest.cpp
+  MainFormTest.cpp)
 add_dependencies(gui_mainwindow_tests quorta-sim)

@@ -1,0 +1,254 @@
+// The main window without devices: menus and tool bars, the actions' state in
+// the window, the status panels, the next-style key, the action queue, the
+// Last-opened menu, closing pages and the automatic start without anything
+// to search.
+
+#include "MainFormFixture.h"
+#include "StatusPanelsUnit.h"
+#include "StyleUnit.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace quorta::testing {
+namespace {
+
+using A = TMainAction;
+
+class MainForm : public ::testing::Test {
+ protected:
+  std::unique_ptr<MainFormHarness> h = std::make_unique<MainFormHarness>();
+  TMainForm& Form() { return *h->form; }
+};
+
+TEST_F(MainForm, MenusToolBarsAndTextsOfTheActions) {
+  ASSERT_TRUE(Form().TextsLoaded());
+  EXPECT_EQ(Form().windowTitle().toStdString(), h->Settings().ProductTitle());
+  std::vector<std::string> menus;
+  for (QAction* item : Form().menuBar()->actions()) menus.push_back(item->text().toStdString());
+  EXPECT_EQ(menus, (std::vector<std::string>{h->Text(3), h->Text(20), h->Text(118), h->Text(125), h->Text(30),
+                                             h->Text(40), h->Text(50)}));
+  for (const TMainActionInfo& info : MainActionTable()) {
+    QAction* action = Form().Action(info.Action);
+    EXPECT_EQ(action->text().toStdString(), h->Text(info.TextId)) << info.Name;
+    EXPECT_EQ(action->toolTip(), action->text()) << info.Name;
+    EXPECT_EQ(action->shortcut().toString().toStdString(), info.Shortcut) << info.Name;
+  }
+  std::vector<std::string> bars;
+  for (QToolBar* bar : Form().ToolBars()) bars.push_back(bar->objectName().toStdString());
+  EXPECT_EQ(bars, (std::vector<std::string>{"FileAdvToolBar", "ViewAdvToolBar", "DMB_AdvToolBar", "GraphicAdvToolBar",
+                                            "MeasuringAdvToolBar", "HelpAdvToolBar"}));
+  Form().show();
+  ASSERT_TRUE(h->WaitFor([&] { return Form().isVisible(); }));
+  EXPECT_FALSE(Form().ToolBar("HelpAdvToolBar")->isVisible());
+  EXPECT_TRUE(Form().ToolBar("MeasuringAdvToolBar")->isVisible());
+}
+
+TEST_F(MainForm, WithoutPageOnlyTheFreeActionsAreEnabledAndLaterWindowsStayDisabledButVisible) {
+  Form().UpdateActions();
+  for (A enabled : {A::OpenLogFile, A::Exit, A::Scan, A::About})
+    EXPECT_TRUE(Form().Action(enabled)->isEnabled()) << MainActionInfo(enabled).Name;
+  for (A disabled : {A::SaveLogFile, A::SaveAsLogFile, A::ClosePage, A::StartMeasuring, A::StopMeasuring,
+                     A::ZoomIn, A::MergeLogs, A::PrgSettings, A::Help}) {
+    EXPECT_FALSE(Form().Action(disabled)->isEnabled()) << MainActionInfo(disabled).Name;
+    EXPECT_TRUE(Form().Action(disabled)->isVisible()) << MainActionInfo(disabled).Name;
+  }
+  // No help pages are shipped: help is off, and nobody is told about it.
+  EXPECT_FALSE(Form().HelpAvailable());
+  EXPECT_TRUE(h->Ui().messages.empty());
+  EXPECT_FALSE(Form().Action(A::WebUpdate)->isVisible());
+}
+
+TEST_F(MainForm, StatusPanelsKeepTheSameTextAndClearOnEmptyText) {
+  TStatusPanels& panels = Form().StatusPanels();
+  h->Settings().ShowStatus(3000, 0, "first");
+  EXPECT_EQ(panels.PanelText(0), "first");
+  EXPECT_TRUE(panels.TimerActive(0));
+  EXPECT_EQ(panels.TimerInterval(0), 3000);
+  // The same text again stops the timer: it stays until the next message.
+  h->Settings().ShowStatus(3000, 0, "first");
+  EXPECT_EQ(panels.PanelText(0), "first");
+  EXPECT_FALSE(panels.TimerActive(0));
+  // Panel 1 is independent.
+  h->Settings().ShowStatus(9000, 1, "second");
+  EXPECT_EQ(panels.PanelText(1), "second");
+  EXPECT_EQ(panels.TimerInterval(1), 9000);
+  EXPECT_EQ(panels.PanelText(0), "first");
+  // An empty text clears at once and stops the timer.
+  h->Settings().ShowStatus(3000, 1, "");
+  EXPECT_EQ(panels.PanelText(1), "");
+  EXPECT_FALSE(panels.TimerActive(1));
+  // A timed text clears itself.
+  h->Settings().ShowStatus(30, 0, "short");
+  EXPECT_EQ(panels.PanelText(0), "short");
+  EXPECT_TRUE(h->WaitFor([&] { return panels.PanelText(0).empty(); }, 10s));
+  EXPECT_FALSE(panels.TimerActive(0));
+  // Other panel numbers are ignored.
+  h->Settings().ShowStatus(3000, 2, "nowhere");
+  EXPECT_EQ(panels.PanelText(0), "");
+  EXPECT_EQ(panels.PanelText(1), "");
+}
+
+TEST_F(MainForm, StatusPanelWidthsFollowTheBar) {
+  Form().resize(1000, 700);
+  Form().show();
+  ASSERT_TRUE(h->WaitFor([&] { return Form().statusBar()->width() > 0 && Form().isVisible(); }));
+  for (int width : {1000, 777}) {
+    Form().resize(width, 700);
+    ASSERT_TRUE(h->WaitFor([&] { return Form().statusBar()->width() == width; }, 5s));
+    QCoreApplication::processEvents();
+    const TStatusPanelWidths expected = StatusPanelWidths(Form().statusBar()->contentsRect().width());
+    TStatusPanels& panels = Form().StatusPanels();
+    EXPECT_EQ(panels.Panel(0)->width(), expected.Message) << width;
+    EXPECT_EQ(panels.Panel(1)->width(), expected.Message) << width;
+    EXPECT_EQ(panels.ProgressBar()->width(), expected.Progress) << width;
+  }
+  Form().StatusPanels().SetProgress(40);
+  Form().StatusPanels().SetProgress(140);
+  EXPECT_EQ(Form().StatusPanels().ProgressBar()->value(), 40);
+}
+
+TEST_F(MainForm, CtrlDNineTimesAfterStyleNineEndsAtStyleEight) {
+  ASSERT_EQ(h->Settings().StyleIndex(), 9);
+  Form().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  Form().activateWindow();
+  for (int i = 0; i < 9; ++i) QTest::keyClick(&Form(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(h->Settings().StyleIndex(), 8);
+  const std::string ini = ReadWholeFile(h->program.folder.File("INIFiles/Quorta.ini"));
+  EXPECT_NE(ini.find("StyleIndex=8"), std::string::npos) << ini;
+  EXPECT_EQ(Form().StatusPanels().PanelText(0), h->Text(5090) + " " + h->Settings().StyleName());
+  EXPECT_EQ(Form().StatusPanels().TimerInterval(0), 3000);
+  EXPECT_EQ(QApplication::palette(), StylePalette(8));
+}
+
+TEST_F(MainForm, QueuedActionsRunOneEveryOtherTick) {
+  Form().DelayActionTimer()->stop();
+  Form().QueueAction(qaBringImportToFront);
+  Form().QueueAction(qaBringImportToFront);
+  Form().QueueAction(qaStartMeasuring);  // no measuring page: nothing to start
+  const std::vector<int> expectedLeft = {2, 2, 1, 1, 0, 0};
+  for (int expected : expectedLeft) {
+    Form().DelayActionTick();
+    EXPECT_EQ(Form().QueuedActionCount(), expected);
+  }
+  EXPECT_EQ(h->projects->PageCount(), 0);
+}
+
+TEST_F(MainForm, LastOpenedMenuOffersTheTenNewestFilesThatAreNotOpen) {
+  std::vector<std::string> files;
+  std::ofstream history(h->program.folder.File("INIFiles/history.txt"));
+  for (int i = 0; i < 12; ++i) {
+    files.push_back(h->CopyFixture("own_tab.dat", "f" + std::to_string(i) + ".dat"));
+    history << files.back() << "\n";
+  }
+  history.close();
+  h->Settings().LoadHistory();
+  ASSERT_EQ(h->Settings().History().size(), 12u);
+
+  Form().OpenFiles({files[3], "\"" + files[7] + "\""});
+  ASSERT_EQ(h->projects->PageCount(), 2);
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  Form().RebuildLastOpenedMenu();
+
+  std::vector<std::string> shown;
+  for (QAction* item : Form().LastOpenedActions())
+    if (item->isVisible()) shown.push_back(item->text().toStdString());
+  std::vector<std::string> expected;
+  for (int i = 11; i >= 0; --i)
+    if (i != 3 && i != 7) expected.push_back(files[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(Form().LastOpenedMenu()->menuAction()->isEnabled());
+
+  // An item opens its file.
+  QAction* first = Form().LastOpenedActions()[0];
+  first->trigger();
+  EXPECT_EQ(h->projects->PageCount(), 3);
+  ASSERT_NE(h->projects->ActivePage(), nullptr);
+  EXPECT_EQ(h->projects->ActivePage()->FileName(), files[11]);
+}
+
+TEST_F(MainForm, OpeningAFileThatIsOpenOnlyActivatesItsTab) {
+  const std::string a = h->CopyFixture("own_tab.dat", "a.dat");
+  const std::string b = h->CopyFixture("own_tab.dat", "b.dat");
+  Form().OpenFiles({a, b});
+  ASSERT_EQ(h->projects->PageCount(), 2);
+  EXPECT_EQ(Form().Pager()->currentIndex(), 1);
+  Form().OpenFiles({a});
+  EXPECT_EQ(h->projects->PageCount(), 2);
+  EXPECT_EQ(Form().Pager()->currentIndex(), 0);
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  Form().UpdateActions();
+  EXPECT_TRUE(Form().Action(A::CloseAllPages)->isEnabled());
+  EXPECT_TRUE(Form().Action(A::SaveAsLogFile)->isEnabled());
+  EXPECT_FALSE(Form().Action(A::SaveLogFile)->isEnabled()) << "nothing changed";
+  // A missing file is reported with its name and opens no page.
+  Form().OpenFiles({h->program.folder.File("missing.dat")});
+  EXPECT_EQ(h->projects->PageCount(), 2);
+  ASSERT_FALSE(h->Ui().messages.empty());
+  EXPECT_NE(h->Ui().messages.back().text.find("missing.dat"), std::string::npos);
+}
+
+TEST_F(MainForm, CloseAllRemovesEveryPageAndTheTabButtonClosesOne) {
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) Form().OpenFiles({h->CopyFixture("own_tab.dat", name)});
+  ASSERT_EQ(h->projects->PageCount(), 3);
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  Form().TabCloseRequested(1);
+  EXPECT_EQ(h->projects->PageCount(), 2);
+  Form().UpdateActions();
+  Form().Trigger(A::CloseAllPages);
+  EXPECT_EQ(h->projects->PageCount(), 0);
+  EXPECT_EQ(Form().Pager()->count(), 0);
+  EXPECT_TRUE(h->Ui().messages.empty());
+}
+
+TEST_F(MainForm, SaveAsOverAnExistingFileAsksFirst) {
+  const std::string a = h->CopyFixture("own_tab.dat", "a.dat");
+  const std::string other = h->CopyFixture("own_tab.dat", "other.dat");
+  Form().OpenFiles({a});
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  EXPECT_EQ(Form().ProposedSaveName(), "a.dat");
+  h->Ui().messageAnswers.push_back(mrNo);
+  Form().SaveActivePageAs(other);
+  ASSERT_EQ(h->Ui().messages.size(), 1u);
+  EXPECT_EQ(h->Ui().messages[0].text, h->Text(5045) + " \"" + other + "\" " + h->Text(5046));
+  EXPECT_EQ(h->Ui().messages[0].buttons, mbYesNo);
+  EXPECT_EQ(h->projects->ActivePage()->FileName(), a) << "refused: the page keeps its file";
+}
+
+TEST(MainFormStart, AutoStartWithNothingToSearchShowsTheMessageAndStartsNoScan) {
+  MainFormHarness h({"[Program]\nautoStart=1\nshowScanDialog=0\n", "", {}, nullptr});
+  h.form->show();
+  ASSERT_TRUE(h.WaitFor([&] { return !h.Ui().messages.empty(); }, 10s));
+  EXPECT_EQ(h.MessageIds(), std::vector<int>{2701});
+  EXPECT_EQ(h.Ui().messages[0].kind, mkError);
+  EXPECT_FALSE(h.manager->IsScanning());
+  EXPECT_FALSE(h.form->AutoStartPending());
+  EXPECT_FALSE(h.form->ScanTimer()->isActive());
+  EXPECT_EQ(h.projects->PageCount(), 0);
+}
+
+TEST(MainFormStart, WithoutAutoStartTheScanTimerRunsOnce) {
+  MainFormHarness h;
+  h.form->show();
+  ASSERT_TRUE(h.WaitFor([&] { return h.form->ScanTimer()->isActive(); }, 10s));
+  // showScanDialog is off: the timer ends without opening the scan window.
+  ASSERT_TRUE(h.WaitFor([&] { return !h.form->ScanTimer()->isActive(); }, 10s));
+  EXPECT_EQ(h.form->ScanForm(), nullptr);
+  EXPECT_TRUE(h.Ui().messages.empty());
+}
+
+}  // namespace
+}  // namespace quorta::testing
