@@ -884,6 +884,7 @@ void TDataFrame::RebuildPlotLayout() {
     if (QCPLayoutElement* element = layout->elementAt(i)) layout->take(element);
   }
   layout->simplify();
+  layout->setRowSpacing(0);
   int row = 0;
   if (TitleShown()) {
     if (!title) {
@@ -899,7 +900,12 @@ void TDataFrame::RebuildPlotLayout() {
   if (legendShown) {
     layout->addElement(row, 0, plot_->legend);
     layout->setRowStretchFactor(row, 0.001);
-    plot_->legend->setMargins(QMargins(8, 4, 8, 8));
+    // Centred, 8 pixels above the bottom edge and 8 below the chart, so the
+    // chart gives the legend its height plus 16 at the bottom.
+    plot_->legend->setMargins(QMargins());
+    const int legendWidth = plot_->legend->minimumOuterSizeHint().width();
+    const int side = std::max(8, (plot_->width() - legendWidth) / 2);
+    plot_->legend->setMargins(QMargins(side, 8, side, 8));
   }
   if (title && !TitleShown()) title->setVisible(false);
   if (title && TitleShown()) title->setVisible(true);
@@ -976,6 +982,7 @@ int TDataFrame::GridPanelHeightNow() const {
 void TDataFrame::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ApplyViewMode();
+  refreshTimer_->start();
 }
 
 void TDataFrame::SetScrollMode(bool on) {

@@ -109,6 +109,26 @@ TEST_F(DataFrameTest, VisibleAxesAlternateSidesAndSetTheMargins) {
   EXPECT_EQ(view().VisibleSeriesCount(), 3);
 }
 
+TEST_F(DataFrameTest, LegendSitsCentredBelowTheChartEightPixelsFromTheBottom) {
+  ASSERT_TRUE(loaded);
+  view().SetLegend(true);
+  QTest::qWait(250);  // the legend is laid out 100 ms after a change
+  QCustomPlot& chart = *view().Chart();
+  chart.replot();
+  ASSERT_TRUE(chart.legend->visible());
+  const QRect legend = chart.legend->rect();
+  EXPECT_EQ(chart.height() - legend.bottom() - 1, 8);
+  EXPECT_EQ(chart.axisRect()->outerRect().bottom() + 1 + 8, legend.top());
+  const int leftGap = legend.left();
+  const int rightGap = chart.width() - legend.right() - 1;
+  EXPECT_LE(std::abs(leftGap - rightGap), 1);
+  EXPECT_GT(leftGap, 8) << "four legend columns are narrower than the chart";
+
+  view().SetLegend(false);
+  QTest::qWait(250);
+  EXPECT_FALSE(chart.legend->visible());
+}
+
 TEST_F(DataFrameTest, GridTextsAndColumns) {
   ASSERT_TRUE(loaded);
   // Record, date, time, six channels (comments are off by default).
