@@ -1,0 +1,272 @@
+// File pages: opening (load thread, caption, history), opening again,
+// missing and unreadable files, aborting a load, saving converted data on
+// the save thread (and aborting it), saving comments and measuring points in
+// place, the wait panel and the tool box.
+
+#include "DataFrameUnit.h"
+#include "DeviceTreeFrameUnit.h"
+#include "ProjectFixture.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace quorta {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ProjectFixture;
+using testing::ReadWholeFile;
+
+class ProjectFile : public ::testing::Test, protected ProjectFixture {
+ protected:
+  bool LoadDone(const TProjectFrame* page) {
+    return WaitUntil([page] { return !page->IsBusy(); }, 30s);
+  }
+  bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  }
+};
+
+TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesIt) {
+  const std::string file = CopyFixture("own_tab.dat");
+  TProjectFrame* page = list->OpenFile(file, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  EXPECT_EQ(list->PageCount(), 1);
+  EXPECT_FALSE(page->IsMeasuringPage());
+  EXPECT_EQ(page->Devices().Count(), 2);
+  EXPECT_EQ(page->Handler().RowCount(), 3);
+  EXPECT_EQ(page->DataView()->RecordCount(), 3);
+  EXPECT_EQ(page->DeviceTree()->BranchCount(), 2);
+  EXPECT_EQ(page->Record().RecordCount, 3);
+  EXPECT_FALSE(page->WaitPanelVisible());
+  EXPECT_EQ(page->State(), TPageState::Idle);
+  const auto lines = WaitLines(*page);
+  EXPECT_TRUE(Contains(lines, Text(5080) + " " + file));
+  EXPECT_TRUE(Contains(lines, Text(5084)));
+  EXPECT_EQ(pager.tabText(0).toStdString(), "own_tab.dat");
+  EXPECT_EQ(pager.tabToolTip(0).toStdString(), file);
+  EXPECT_EQ(Settings().History().back(), file);
+  EXPECT_EQ(pagesChanged, 1) << "a finished load reports the change of pages";
+  EXPECT_TRUE(page->CanExportView());
+  EXPECT_TRUE(page->CanPrint());
+  EXPECT_FALSE(page->CanStart());
+  EXPECT_FALSE(page->IsModified());
+
+  // A second file gets its own page and tab; the first one, opened again
+  // under another letter case, is only activated.
+  const std::string second = CopyFixture("tembic_en.dat");
+  TProjectFrame* other = list->OpenFile(second, true);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(LoadDone(other));
+  EXPECT_EQ(list->ActivePage(), other);
+  std::string upper = file;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  EXPECT_EQ(list->FindPageByFile(upper), page->PageId());
+  EXPECT_EQ(list->OpenFile(file, true), page);
+  EXPECT_EQ(list->PageCount(), 2);
+  EXPECT_EQ(list->ActivePageId(), page->PageId());
+  EXPECT_EQ(list->PageIdAtTab(1), other->PageId());
+  EXPECT_EQ(list->PageIdAtTab(2), -1);
+  EXPECT_EQ(list->PageIdAtTab(-1), -1);
+  EXPECT_NE(page->PageId(), other->PageId());
+  EXPECT_TRUE(Ui().messages.empty());
+}
+
+TEST_F(ProjectFile, AMissingFileGivesMessage5009AndAnUnreadableOne5008WithoutAPage) {
+  const std::string missing = program.folder.File("nowhere.dat");
+  EXPECT_EQ(list->OpenFile(missing, true), nullptr);
+  ASSERT_EQ(Ui().messages.size(), 1u);
+  EXPECT_EQ(Ui().messages[0].text, Text(5009) + "\n" + missing);
+  EXPECT_EQ(Ui().messages[0].kind, mkError);
+
+  const std::string garbage = program.folder.File("garbage.dat");
+  program.folder.Write("garbage.dat", "this is not a data file\n");
+  EXPECT_EQ(list->OpenFile(garbage, true), nullptr);
+  ASSERT_EQ(Ui().messages.size(), 2u);
+  EXPECT_EQ(Ui().messages[1].text, Text(5008) + "\n" + garbage);
+  EXPECT_EQ(list->PageCount(), 0);
+  EXPECT_EQ(pager.count(), 0);
+  EXPECT_FALSE(list->IsFileOpen(garbage));
+  // The file was let go again: it can be replaced and opened.
+  std::filesystem::copy_file(testing::FixturePath("own_tab.dat"), garbage,
+                             std::filesystem::copy_options::overwrite_existing);
+  TProjectFrame* page = list->OpenFile(garbage, true);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(LoadDone(page));
+}
+
+TEST_F(ProjectFile, AbortingALoadShowsMessage5010AndClosesThePage) {
+  const std::string file = CopyFixture("own_tab.dat");
+  TProjectFrame* page = list->OpenFile(file, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->IsBusy()) << "the data lines load on a thread";
+  EXPECT_TRUE(page->WaitPanelVisible());
+  EXPECT_FALSE(pager.tabIcon(0).isNull()) << "a busy page shows the busy picture";
+  page->AbortButton()->click();
+  EXPECT_EQ(MessageIds(), std::vector<int>{5010});
+  ASSERT_TRUE(WaitUntil([this] { return list->PageCount() == 0; }, 5s));
+  EXPECT_EQ(pager.count(), 0);
+  EXPECT_GE(pagesChanged, 1);
+  EXPECT_FALSE(list->AnyPageBusy());
+}
+
+TEST_F(ProjectFile, SavingConvertedDataWritesADataFileOnTheSaveThread) {
+  const std::string csv = CopyFixture("logger.csv");
+  TProjectFrame* page = list->OpenFile(csv, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  ASSERT_TRUE(page->HoldsConvertedData());
+  const int records = page->Record().RecordCount;
+  ASSERT_GT(records, 0);
+  const std::string target = program.folder.File("converted.dat");
+  ASSERT_TRUE(page->SaveToFile(target));
+  EXPECT_TRUE(page->IsBusy());
+  ASSERT_TRUE(LoadDone(page));
+  EXPECT_TRUE(Ui().messages.empty());
+  EXPECT_FALSE(page->HoldsConvertedData());
+  EXPECT_EQ(page->FileName(), target);
+  EXPECT_EQ(pager.tabText(0).toStdString(), "converted.dat");
+  EXPECT_TRUE(Contains(WaitLines(*page), Text(5087)));
+  EXPECT_EQ(Settings().History().back(), target);
+  list->RemovePage(page->PageId());
+
+  // The new file opens as an own data file with the same records.
+  TProjectFrame* reopened = list->OpenFile(target, true);
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_TRUE(LoadDone(reopened));
+  EXPECT_FALSE(reopened->HoldsConvertedData());
+  EXPECT_EQ(reopened->Record().RecordCount, records);
+}
+
+TEST_F(ProjectFile, AbortingASaveOfConvertedDataClosesThePageAfterMessage5010) {
+  const std::string csv = CopyFixture("logger.csv");
+  TProjectFrame* page = list->OpenFile(csv, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  ASSERT_TRUE(page->SaveToFile(program.folder.File("converted.dat")));
+  ASSERT_TRUE(page->IsBusy());
+  EXPECT_EQ(WaitLines(*page).at(0), Text(3032));
+  page->Abort();
+  EXPECT_EQ(MessageIds(), std::vector<int>{5010});
+  ASSERT_TRUE(WaitUntil([this] { return list->PageCount() == 0; }, 5s));
+}
+
+TEST_F(ProjectFile, AnExistingTargetOfAConversionIsLeftAlone) {
+  const std::string csv = CopyFixture("logger.csv");
+  TProjectFrame* page = list->OpenFile(csv, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  program.folder.Write("taken.dat", "kept");
+  EXPECT_TRUE(page->SaveToFile(program.folder.File("taken.dat")));
+  EXPECT_FALSE(page->IsBusy());
+  EXPECT_EQ(ReadWholeFile(program.folder.File("taken.dat")), "kept");
+  EXPECT_TRUE(page->HoldsConvertedData());
+}
+
+TEST_F(ProjectFile, ANewMeasuringPointMarksThePageModifiedUntilSavedInPlace) {
+  const std::string file = CopyFixture("own_tab.dat");
+  TProjectFrame* page = list->OpenFile(file, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  page->DeviceTree()->MeasPointEdit(0)->setText("Tank 7");
+  page->DeviceTree()->OnMeasPointChanged(0, "Tank 7");
+  EXPECT_EQ(page->Devices().Get(0)->GetMeasPoint(), "Tank 7");
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_EQ(pager.tabText(0).toStdString(), "*own_tab.dat");
+  ASSERT_TRUE(page->SaveInPlace());
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_EQ(pager.tabText(0).toStdString(), "own_tab.dat");
+  list->RemovePage(page->PageId());
+  EXPECT_NE(ReadWholeFile(file).find("Tank 7"), std::string::npos);
+}
+
+TEST_F(ProjectFile, TheWaitPanelLaysOutItsControlsAndAddsLinesAsTold) {
+  TProjectFrame* page = list->NewMeasuringPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(list->NewMeasuringPage(), page) << "there is at most one measuring page";
+  EXPECT_EQ(pager.tabText(0).toStdString(), Text(3026));
+  page->ShowWaitPanel("Working");
+  const int width = page->width();
+  const int height = page->height();
+  ASSERT_GT(width, 200);
+  EXPECT_TRUE(page->WaitPanelVisible());
+  EXPECT_TRUE(page->NormalView()->isHidden());
+  EXPECT_EQ(page->WaitLabel()->pos(), QPoint(8, 8));
+  const QRect grid = page->WaitGrid()->geometry();
+  EXPECT_EQ(grid.left(), 8);
+  EXPECT_EQ(grid.width(), width - 16);
+  EXPECT_EQ(grid.top(), page->WaitLabel()->geometry().bottom() + 1 + 8);
+  EXPECT_EQ(page->WaitGrid()->columnWidth(0), 32);
+  const QRect abort = page->AbortButton()->geometry();
+  EXPECT_EQ(abort.right(), grid.right());
+  EXPECT_EQ(abort.top(), grid.bottom() + 1 + 8);
+  EXPECT_EQ(abort.bottom() + 1 + 8, height);
+  const QRect bar = page->WaitProgressBar()->geometry();
+  EXPECT_EQ(bar.left(), 8);
+  EXPECT_EQ(bar.width(), grid.width() - abort.width() - 8);
+  EXPECT_NEAR(bar.center().y(), abort.center().y(), 1);
+
+  page->WaitGrid()->setRowCount(0);
+  page->AddWaitLine("one", wikDone);
+  page->AddWaitLine("two", wikNone);
+  page->WaitGrid()->insertRow(2);
+  page->AddWaitLine("three", wikError);
+  EXPECT_EQ(WaitLines(*page), (std::vector<std::string>{"one", "two", "three"}))
+      << "an empty last row is used, a filled one gets a row after it";
+  EXPECT_FALSE(page->WaitGrid()->item(0, 0)->icon().isNull());
+  EXPECT_TRUE(page->WaitGrid()->item(1, 0)->icon().isNull());
+  EXPECT_EQ(page->WaitGrid()->item(2, 0)->data(Qt::UserRole).toInt(), wikError);
+  page->HideWaitPanel();
+  EXPECT_FALSE(page->WaitPanelVisible());
+  EXPECT_FALSE(page->NormalView()->isHidden());
+  EXPECT_EQ(page->State(), TPageState::Idle);
+}
+
+TEST_F(ProjectFile, TheToolBoxHidesToASmallButtonAndComesBackAtItsWidth) {
+  const std::string file = CopyFixture("own_tab.dat");
+  TProjectFrame* page = list->OpenFile(file, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  EXPECT_EQ(page->ToolBox()->count(), 2) << "devices and information; no limits tab";
+  EXPECT_EQ(page->ToolBox()->tabText(0).toStdString(), Text(60));
+  const int width = page->ToolBox()->parentWidget()->width();
+  ASSERT_GT(width, 22);
+  emit page->ToolBox()->tabCloseRequested(1);
+  EXPECT_FALSE(page->ToolBoxVisible());
+  EXPECT_FALSE(page->ShowToolBoxButton()->isHidden());
+  EXPECT_EQ(page->ToolBox()->parentWidget()->width(), 22);
+  page->ShowToolBoxButton()->click();
+  EXPECT_TRUE(page->ToolBoxVisible());
+  EXPECT_TRUE(page->ShowToolBoxButton()->isHidden());
+  EXPECT_EQ(page->ToolBox()->parentWidget()->width(), width);
+}
+
+TEST_F(ProjectFile, ViewModeGoesToEveryPageAndIntoTheSettings) {
+  TProjectFrame* page = list->OpenFile(CopyFixture("own_tab.dat"), true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  list->SetViewMode(2);
+  EXPECT_EQ(page->DataView()->ViewMode(), 2);
+  EXPECT_EQ(Settings().ViewMode(), 2);
+  list->RemovePage(12345);  // no such page
+  EXPECT_EQ(list->PageCount(), 1);
+  list->RemovePage(page->PageId());
+  EXPECT_EQ(list->PageCount(), 0);
+  EXPECT_EQ(list->ActivePage(), nullptr);
+  EXPECT_EQ(list->ActivePageId(), -1);
+}
+
+}  // namespace
+}  // namespace quorta
