@@ -87,6 +87,17 @@ TEST_F(LightDevSelectFormTest, UntickedRowsAnywhereAreRemovedByIndex) {
   EXPECT_EQ(DeviceIds(), (std::vector<std::string>{"PX0", "PX3", "PX4"}));
 }
 
+TEST_F(LightDevSelectFormTest, AClickOnACheckBoxMarksItsRow) {
+  Form& f = Open(5);
+  f.Grid()->item(4, Form::dcTick)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(f.IsTicked(4));
+  EXPECT_TRUE(RowSelected(4));
+  f.Grid()->item(0, Form::dcTick)->setCheckState(Qt::Unchecked);
+  EXPECT_FALSE(RowSelected(0));
+  f.OKClicked();
+  EXPECT_EQ(DeviceIds(), (std::vector<std::string>{"PX1", "PX2", "PX4"}));
+}
+
 TEST_F(LightDevSelectFormTest, RowsShowTheDevicesAndTheLabelsTheLimit) {
   Form& f = Open(2);
   const TAbstractDevice* device = manager.Devices().Get(1);

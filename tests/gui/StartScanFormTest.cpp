@@ -11,6 +11,7 @@
 #include "StartScanFormUnit.h"
 #include "scanSettingsUnit.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTimer>
@@ -228,6 +229,16 @@ TEST_F(StartScanFormTest, ChangingOnlyThePortKeepsModeAndProtocol) {
   EXPECT_EQ(f.NetworkText(0, Form::ncFilledAddress), "10.0.0.7:50000");
   EXPECT_EQ(f.NetworkChoice(0, Form::ncMode), 1);
   EXPECT_EQ(f.NetworkChoice(0, Form::ncProtocol), 1);
+}
+
+TEST_F(StartScanFormTest, AnEditInTheGridIsHandledOnceTheEditorHasClosed) {
+  Form& f = Open("[10.0.0.7]\nMode=1\nProtocol=3\nPort=49322\n");
+  // What the cell editor commits: the handling waits for the event loop.
+  f.NetworkGrid()->item(0, Form::ncPort)->setText("50001");
+  EXPECT_EQ(scan->FindNetworkEntry("10.0.0.7").Port, 49322);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(scan->FindNetworkEntry("10.0.0.7").Port, 50001);
+  EXPECT_EQ(f.NetworkText(0, Form::ncFilledAddress), "10.0.0.7:50001");
 }
 
 TEST_F(StartScanFormTest, ANewAddressReplacesTheEntryWithANewOne) {
