@@ -2,6 +2,7 @@
 
 #include "AbstractDeviceUnit.h"
 #include "ProgSettingsUnit.h"
+#include "ScanGridCellUnit.h"
 #include "ScanManagerUnit.h"
 #include "StyleUnit.h"
 #include "deviceListUnit.h"
@@ -152,7 +153,7 @@ void TLightDevSelectForm::LayOut() {
   grid_->setGeometry(kMargin, gridTop, clientWidth - 2 * kMargin, std::max(0, buttonTop - 16 - gridTop));
   const int tickWidth = 24;
   grid_->setColumnWidth(dcTick, tickWidth);
-  const int share = (grid_->viewport()->width() - tickWidth) / 4 - 2;
+  const int share = (GridClientWidth(*grid_) - tickWidth) / 4 - 2;
   for (int column = dcSensorId; column < kColumnCount; ++column) grid_->setColumnWidth(column, std::max(20, share));
 }
 

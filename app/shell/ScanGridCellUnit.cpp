@@ -1,6 +1,9 @@
 #include "ScanGridCellUnit.h"
 
 #include <QButtonGroup>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -54,6 +57,16 @@ void TRadioCell::Select(int index) {
 
 void TRadioCell::Choose(int index) {
   if (QAbstractButton* button = group_->button(index)) button->click();
+}
+
+int GridClientWidth(const QTableWidget& grid) {
+  const int frame = 2 * grid.frameWidth();
+  int rowsHeight = grid.horizontalHeader()->isHidden() ? 0 : grid.horizontalHeader()->height();
+  for (int row = 0; row < grid.rowCount(); ++row) rowsHeight += grid.rowHeight(row);
+  const bool scrollBar = grid.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ||
+                         (grid.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rowsHeight > grid.height() - frame);
+  const int barWidth = scrollBar ? grid.verticalScrollBar()->sizeHint().width() : 0;
+  return grid.width() - frame - barWidth;
 }
 
 }  // namespace quorta

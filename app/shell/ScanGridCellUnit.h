@@ -10,6 +10,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace quorta {
@@ -35,5 +36,10 @@ class TRadioCell final : public QWidget {
   QButtonGroup* group_ = nullptr;
   QVBoxLayout* layout_ = nullptr;
 };
+
+// The width left for the columns of a grid: its width inside the frame, less
+// the vertical scroll bar when the rows need one. Taken from the grid's own
+// geometry, so it holds before the grid has been shown.
+int GridClientWidth(const QTableWidget& grid);
 
 }  // namespace quorta

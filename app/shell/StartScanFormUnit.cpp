@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
@@ -76,6 +77,20 @@ void SetItems(QComboBox& box, const QStringList& items, const QString& current) 
   }
   box.setCurrentIndex(index);
 }
+
+// A drop-down list centred vertically in its (tall) grid cell.
+QWidget* CentredCell(QComboBox* box) {
+  auto* cell = new QWidget;
+  auto* layout = new QVBoxLayout(cell);
+  layout->setContentsMargins(2, 0, 2, 0);
+  layout->addStretch();
+  layout->addWidget(box);
+  layout->addStretch();
+  return cell;
+}
+
+// The drop-down list of a cell made by CentredCell; nullptr for other cells.
+QComboBox* DropDownIn(QWidget* cell) { return cell ? cell->findChild<QComboBox*>() : nullptr; }
 
 }  // namespace
 
@@ -261,13 +276,13 @@ void TStartScanForm::LayOut() {
     grid->setGeometry(kMargin, kMargin, std::max(0, page->width() - 2 * kMargin),
                       std::max(0, page->height() - 2 * kMargin));
   }
-  const int serialRest = serialGrid_->viewport()->width() - 210;
+  const int serialRest = GridClientWidth(*serialGrid_) - 210;
   serialGrid_->setColumnWidth(scPort, 70);
   serialGrid_->setColumnWidth(scMode, std::max(20, serialRest / 2 + 23));
   serialGrid_->setColumnWidth(scProtocol, std::max(20, serialRest / 2 - 27));
   serialGrid_->setColumnWidth(scAddress, 70);
   serialGrid_->setColumnWidth(scBaudrate, 70);
-  const int networkRest = networkGrid_->viewport()->width() - 210;
+  const int networkRest = GridClientWidth(*networkGrid_) - 210;
   networkGrid_->setColumnWidth(ncIp, 140);
   networkGrid_->setColumnWidth(ncPort, 70);
   networkGrid_->setColumnWidth(ncMode, std::max(20, networkRest / 2));
@@ -360,9 +375,9 @@ void TStartScanForm::FillSerialGrid() {
         scanSettings_.UpdateSerialEntry(rec);
         if (rec.Protocol != before.Protocol) {
           const std::string all = settings_.GetText(3404);
-          SetItems(*static_cast<QComboBox*>(serialGrid_->cellWidget(row, scAddress)), AddressItems(rec.Protocol, all),
+          SetItems(*DropDownIn(serialGrid_->cellWidget(row, scAddress)), AddressItems(rec.Protocol, all),
                    Q(scanSettings_.AddressText(rec.Protocol, rec.Address)));
-          SetItems(*static_cast<QComboBox*>(serialGrid_->cellWidget(row, scBaudrate)), BaudrateItems(rec.Protocol),
+          SetItems(*DropDownIn(serialGrid_->cellWidget(row, scBaudrate)), BaudrateItems(rec.Protocol),
                    QString::number(rec.Baudrate));
         }
         ApplySerialEnabling();
@@ -375,7 +390,7 @@ void TStartScanForm::FillSerialGrid() {
     SetItems(*address, AddressItems(rec.Protocol, settings_.GetText(3404)), Q(cells[scAddress].Text));
     connect(address, &QComboBox::activated, this, [this, row](int item) {
       TScanPortRec entry = scanSettings_.GetSerialEntry(SerialComName(row));
-      const auto* box = static_cast<QComboBox*>(serialGrid_->cellWidget(row, scAddress));
+      const auto* box = DropDownIn(serialGrid_->cellWidget(row, scAddress));
       const std::string text = box->itemText(item).toStdString();
       if (entry.Protocol == dpDMB) {
         entry.Address = item == 0 ? static_cast<std::uint32_t>(kAllAddresses)
@@ -386,18 +401,18 @@ void TStartScanForm::FillSerialGrid() {
       }
       scanSettings_.UpdateSerialEntry(entry);
     });
-    serialGrid_->setCellWidget(row, scAddress, address);
+    serialGrid_->setCellWidget(row, scAddress, CentredCell(address));
 
     auto* baudrate = new QComboBox;
     SetItems(*baudrate, BaudrateItems(rec.Protocol), Q(cells[scBaudrate].Text));
     connect(baudrate, &QComboBox::activated, this, [this, row](int item) {
       TScanPortRec entry = scanSettings_.GetSerialEntry(SerialComName(row));
-      const auto* box = static_cast<QComboBox*>(serialGrid_->cellWidget(row, scBaudrate));
+      const auto* box = DropDownIn(serialGrid_->cellWidget(row, scBaudrate));
       const auto value = WholeNumber(box->itemText(item).toStdString()).value_or(kDefaultBaudrate);
       entry.Baudrate = static_cast<std::int32_t>(value);
       scanSettings_.UpdateSerialEntry(entry);
     });
-    serialGrid_->setCellWidget(row, scBaudrate, baudrate);
+    serialGrid_->setCellWidget(row, scBaudrate, CentredCell(baudrate));
   }
   filling_ = false;
   ApplySerialEnabling();
@@ -428,7 +443,7 @@ int TStartScanForm::SerialRowCount() const { return serialGrid_->rowCount(); }
 
 QString TStartScanForm::SerialText(int row, int column) const {
   if (const TRadioCell* radio = SerialRadio(row, column)) return radio->SelectedText();
-  if (const auto* box = qobject_cast<QComboBox*>(serialGrid_->cellWidget(row, column))) return box->currentText();
+  if (const auto* box = DropDownIn(serialGrid_->cellWidget(row, column))) return box->currentText();
   const QTableWidgetItem* item = serialGrid_->item(row, column);
   return item ? item->text() : QString();
 }
@@ -446,7 +461,7 @@ bool TStartScanForm::SerialCellEnabled(int row, int column) const {
 
 QStringList TStartScanForm::SerialItems(int row, int column) const {
   QStringList items;
-  if (const auto* box = qobject_cast<QComboBox*>(serialGrid_->cellWidget(row, column))) {
+  if (const auto* box = DropDownIn(serialGrid_->cellWidget(row, column))) {
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
   }
   return items;
@@ -461,14 +476,14 @@ void TStartScanForm::ChooseSerialProtocol(int row, int choice) {
 }
 
 void TStartScanForm::ChooseSerialAddress(int row, int item) {
-  auto* box = qobject_cast<QComboBox*>(serialGrid_->cellWidget(row, scAddress));
+  auto* box = DropDownIn(serialGrid_->cellWidget(row, scAddress));
   if (!box || !box->isEnabled() || item < 0 || item >= box->count()) return;
   box->setCurrentIndex(item);
   emit box->activated(item);
 }
 
 void TStartScanForm::ChooseSerialBaudrate(int row, int item) {
-  auto* box = qobject_cast<QComboBox*>(serialGrid_->cellWidget(row, scBaudrate));
+  auto* box = DropDownIn(serialGrid_->cellWidget(row, scBaudrate));
   if (!box || !box->isEnabled() || item < 0 || item >= box->count()) return;
   box->setCurrentIndex(item);
   emit box->activated(item);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -110,6 +111,26 @@ TEST_F(LightDevSelectFormTest, RowsShowTheDevicesAndTheLabelsTheLimit) {
   const std::string label = f.findChildren<QLabel*>()[0]->text().toStdString();
   EXPECT_EQ(label, "Quorta Zirir " + program.settings->GetText(3009) + " 3 " + program.settings->GetText(3010));
   EXPECT_EQ(f.size(), QSize(Form::kClientWidth, Form::kClientHeight));
+}
+
+TEST_F(LightDevSelectFormTest, LayoutSharesTheWidthAndPlacesTheButtons) {
+  Form& f = Open(5);  // laid out before it is first shown
+  const QTableWidget* grid = f.Grid();
+  const int share = grid->columnWidth(Form::dcSensorId);
+  EXPECT_GT(share, 60);
+  for (int column = Form::dcSerial; column < Form::kColumnCount; ++column) EXPECT_EQ(grid->columnWidth(column), share);
+  EXPECT_LE(grid->columnWidth(Form::dcTick) + 4 * share, grid->width());
+  EXPECT_EQ(grid->x(), 8);
+  EXPECT_EQ(grid->x() + grid->width(), Form::kClientWidth - 8);
+  const auto buttons = f.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  const QPushButton* ok = buttons[0]->text().toStdString() == program.settings->GetText(3012) ? buttons[0] : buttons[1];
+  const QPushButton* cancel = ok == buttons[0] ? buttons[1] : buttons[0];
+  EXPECT_EQ(cancel->geometry().right() + 1, Form::kClientWidth - 8);
+  EXPECT_EQ(cancel->geometry().bottom() + 1, Form::kClientHeight - 8);
+  EXPECT_EQ(ok->geometry().right() + 1, cancel->x() - 8);
+  EXPECT_EQ(grid->geometry().bottom() + 1, cancel->y() - 16);
+  EXPECT_TRUE(ok->isDefault());
 }
 
 TEST_F(LightDevSelectFormTest, MoreTickedThanTheLimitIsRefused) {
