@@ -461,6 +461,8 @@ bool TProjectFrame::OpenDataFile(const std::string& fileName) {
     settings_.MsgBoxText(settings_.GetText(5008) + "\n" + fileName, mkError, mbOK);
     return false;
   }
+  // The file's devices count as active: a continued recording asks them all.
+  for (int d = 0; d < devices_.Count(); ++d) devices_.Get(d)->SetSelected(true);
   return true;
 }
 
@@ -724,14 +726,12 @@ int TProjectFrame::FinishScanDisplay() {
   waitGrid_->insertRow(waitGrid_->rowCount());
   AddWaitLine(settings_.GetText(3086), wikNone);
   TDeviceList& found = scanManager_.Devices();
-  if (found.Count() == 0) {
-    AddWaitLine(settings_.GetText(5017), wikWarning);
-    SetState(TPageState::Idle);
-    return 0;
-  }
   if (found.Count() > settings_.ProgramVersion().DeviceLimit && OnSelectDevices) OnSelectDevices(found);
   const int count = found.Count();
   if (count == 0) {
+    // The page shows what this scan found: no devices of an earlier scan.
+    devices_.DeleteAll();
+    handler_->BindDevices(&devices_, rec_, true);
     AddWaitLine(settings_.GetText(5017), wikWarning);
     SetState(TPageState::Idle);
     return 0;
@@ -745,6 +745,8 @@ void TProjectFrame::AdoptDevices(TDeviceList& devices) {
   if (&devices == &devices_) return;
   devices_.DeleteAll();
   while (devices.Count() > 0) devices_.Add(devices.Extract(0));
+  // Every device the page takes is active until its link fails at a start.
+  for (int d = 0; d < devices_.Count(); ++d) devices_.Get(d)->SetSelected(true);
   measuringPage_ = true;
   InitViews(true);
   HideWaitPanel();
