@@ -2,5 +2,6 @@
 # whole program driven against the simulator.
 quorta_gui_test(gui_mainwindow_tests
   MainFormRulesTest.cpp
-  MainFormTest.cpp)
+  MainFormTest.cpp
+  MainFormEndToEndTest.cpp)
 add_dependencies(gui_mainwindow_tests quorta-sim)

@@ -1,0 +1,210 @@
+// The whole program against the simulator: the real main window (offscreen)
+// scans a serial bus through the scan start window, shows the device on the
+// measuring page, records on a driven clock into a data file shown in chart
+// and grid, asks before a recording is closed, stops, and reopens the
+// complete file as a file page.
+
+#include "DataFrameUnit.h"
+#include "DeviceTreeFrameUnit.h"
+#include "MainFormFixture.h"
+#include "SimProcess.h"
+#include "StartScanFormUnit.h"
+
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace quorta::testing {
+namespace {
+
+using A = TMainAction;
+
+// The demo bus cut down to the particle counter (constant values, so that
+// they can be recognised in the file) and the saturation sensor.
+constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"sensors":[
+  {"address":"a","identity":"PX52 ST 1.24",
+   "header":{"deviceType":52,"materialNumber":3412004,"serialNumber":10233,"serialAddition":"PX"},
+   "channels":[
+     {"name":"4µm(c)","unit":"","lower":0,"upper":20480000,"decimals":0,"dataSize":4,
+      "generator":{"kind":"constant","value":42000}},
+     {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,
+      "generator":{"kind":"constant","value":23.5}}]},
+  {"address":"b","identity":"WT2 0200 2.05",
+   "header":{"deviceType":20,"materialNumber":3390117,"serialNumber":4711,"serialAddition":"WT"},
+   "channels":[
+     {"name":"SatLevel","unit":"%","lower":0,"upper":1000,"decimals":1,"dataSize":2,
+      "generator":{"kind":"constant","value":37.5}}]}]}]})json";
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Points QUORTA_COMPORTS_INI at the simulator's ports for the test's lifetime.
+class ComportsOverride {
+ public:
+  explicit ComportsOverride(const std::string& path) { ::setenv("QUORTA_COMPORTS_INI", path.c_str(), 1); }
+  ~ComportsOverride() { ::unsetenv("QUORTA_COMPORTS_INI"); }
+  ComportsOverride(const ComportsOverride&) = delete;
+  ComportsOverride& operator=(const ComportsOverride&) = delete;
+};
+
+class MainFormEndToEnd : public ::testing::Test {
+ protected:
+  MainFormEndToEnd()
+      : sim_(kBus),
+        comports_(sim_.ComportsIniPath()),
+        clock_(*TryEncodeDateTime(TDateTimeParts{2026, 3, 14, 9, 30, 0, 0, 0})),
+        h_(Options()) {}
+
+  MainFormOptions Options() {
+    MainFormOptions options;
+    // Factory-like settings: no scan window at start, interval 10 s, and a
+    // data folder of the test's own.
+    options.ini = "[Program]\nshowScanDialog=0\nautoStart=0\n[Measurement]\ninterval=10\ndataDirectory=" +
+                  data_.Path() + "\n";
+    // The particle counter only: a silent bus address costs seconds.
+    options.scanIni = "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=97\n";
+    options.presentPorts = {3};
+    options.clock = &clock_;
+    return options;
+  }
+
+  // Opens the scan start window through the Scan action and presses Start
+  // there, as the user does.
+  void ScanThroughTheScanWindow() {
+    bool pressed = false;
+    QTimer presser;
+    presser.setInterval(20);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      TStartScanForm* window = h_.form->ScanForm();
+      if (pressed || !window || !window->isVisible()) return;
+      pressed = true;
+      window->StartScanClicked();
+    });
+    presser.start();
+    const auto started = std::chrono::steady_clock::now();
+    h_.form->Trigger(A::Scan);
+    presser.stop();
+    ASSERT_TRUE(pressed) << "the scan window did not open";
+    ASSERT_LT(std::chrono::steady_clock::now() - started, 60s);
+  }
+
+  testsupport::TempDir data_;
+  testsupport::SimProcess sim_;
+  ComportsOverride comports_;
+  TSimulatedClock clock_;
+  MainFormHarness h_;
+};
+
+TEST_F(MainFormEndToEnd, ScanRecordStopAndReopen) {
+  TMainForm& form = *h_.form;
+  TProjectList& projects = *h_.projects;
+  form.show();
+
+  // --- scan --------------------------------------------------------------------
+  ScanThroughTheScanWindow();
+  ASSERT_TRUE(h_.WaitFor([&] {
+    TProjectFrame* page = projects.MeasuringPage();
+    return page && !h_.manager->IsScanning() && page->Devices().Count() > 0 && !page->WaitPanelVisible();
+  }, 120s)) << "the scan did not bring the device to the measuring page";
+  TProjectFrame* measuring = projects.MeasuringPage();
+  ASSERT_EQ(measuring->Devices().Count(), 1);
+  EXPECT_EQ(measuring->Devices().Get(0)->GetSensorID(), "PX52 ST 1.24");
+  EXPECT_EQ(projects.ActivePage(), measuring);
+  EXPECT_TRUE(h_.Ui().messages.empty()) << h_.Ui().messages[0].text;
+  // The scan window wrote its configuration back.
+  EXPECT_NE(ReadWholeFile(h_.program.folder.File("INIFiles/scan.ini")).find("Address=97"), std::string::npos);
+
+  // --- record ------------------------------------------------------------------
+  form.UpdateActions();
+  ASSERT_TRUE(form.Action(A::StartMeasuring)->isEnabled());
+  EXPECT_FALSE(form.Action(A::StopMeasuring)->isEnabled());
+  form.Trigger(A::StartMeasuring);
+  ASSERT_TRUE(measuring->IsRecording()) << (h_.Ui().messages.empty() ? "" : h_.Ui().messages.back().text);
+  form.UpdateActions();
+  EXPECT_TRUE(form.Action(A::StopMeasuring)->isEnabled());
+  EXPECT_FALSE(form.Action(A::Scan)->isEnabled()) << "no scan while recording";
+  EXPECT_FALSE(form.Action(A::ClosePage)->isEnabled()) << "the recording page is occupied";
+  const std::string fileName = measuring->FileName();
+  EXPECT_EQ(std::filesystem::path(fileName).parent_path(), std::filesystem::path(data_.Path()));
+  EXPECT_EQ(std::filesystem::path(fileName).filename(), "260314_0930.dat");
+
+  TDataFrame* view = measuring->DataView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(h_.WaitFor([&] { return view->RecordCount() >= 3; }, 60s)) << "no values reached the page";
+  EXPECT_GE(view->SeriesCount(), 2);
+  EXPECT_DOUBLE_EQ(view->SeriesValue(0, 0), 42000.0);
+  EXPECT_GE(view->Grid()->model()->rowCount(), 3);
+  // Somewhere below the header rows the measured value shows.
+  bool valueInGrid = false;
+  const int gridRows = view->Grid()->model()->rowCount();
+  for (int row = 0; row < gridRows && !valueInGrid; ++row)
+    for (int column = 0; column < view->ColumnCount(); ++column)
+      if (view->GetCellText(column, row).find("42000") != std::string::npos) valueInGrid = true;
+  EXPECT_TRUE(valueInGrid) << "the grid shows the measured value";
+
+  // --- closing while recording asks first ------------------------------------------
+  h_.Ui().messageAnswers.push_back(mrNo);
+  form.close();
+  ASSERT_EQ(h_.MessageIds(), std::vector<int>{5013});
+  EXPECT_EQ(h_.Ui().messages[0].buttons, mbYesNo);
+  EXPECT_TRUE(form.isVisible()) << "No keeps the window open";
+  EXPECT_TRUE(measuring->IsRecording());
+  h_.Ui().messageAnswers.push_back(mrNo);
+  form.TabCloseRequested(form.Pager()->currentIndex());
+  EXPECT_EQ(h_.MessageIds(), (std::vector<int>{5013, 5013}));
+  EXPECT_EQ(projects.MeasuringPage(), measuring) << "No keeps the page";
+  EXPECT_TRUE(measuring->IsRecording());
+
+  // --- stop: the page becomes a file page with the complete file ------------------
+  form.UpdateActions();
+  form.Trigger(A::StopMeasuring);
+  ASSERT_TRUE(h_.WaitFor([&] {
+    return projects.MeasuringPage() == nullptr && projects.PageCount() == 1 && !projects.AnyPageBusy();
+  }, 60s));
+  TProjectFrame* filePage = projects.ActivePage();
+  ASSERT_NE(filePage, nullptr);
+  EXPECT_FALSE(filePage->IsMeasuringPage());
+  EXPECT_EQ(filePage->FileName(), fileName);
+
+  const auto lines = FileLines(fileName);
+  const auto mark = std::find(lines.begin(), lines.end(), "*Data*");
+  ASSERT_NE(mark, lines.end());
+  const long dataLines = lines.end() - mark - 2;
+  ASSERT_GE(dataLines, 3);
+  EXPECT_EQ(lines[3], "RecordCount\t" + std::to_string(dataLines)) << "the header counts every data line";
+  EXPECT_NE(mark[2].find("\t42000.00\t23.50"), std::string::npos) << mark[2];
+  ASSERT_NE(filePage->DataView(), nullptr);
+  EXPECT_EQ(filePage->DataView()->RecordCount(), dataLines) << "the file page shows the whole file";
+
+  // --- opening the open file only activates it ------------------------------------
+  form.OpenFiles({fileName});
+  EXPECT_EQ(projects.PageCount(), 1);
+  EXPECT_EQ(projects.ActivePage(), filePage);
+  EXPECT_EQ(h_.MessageIds(), (std::vector<int>{5013, 5013}));
+
+  // --- the window closes without questions now --------------------------------
+  form.UpdateActions();
+  EXPECT_TRUE(form.Action(A::ContinueMeasuring)->isEnabled() || !filePage->CanContinue());
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(projects.PageCount(), 0);
+  EXPECT_EQ(h_.MessageIds(), (std::vector<int>{5013, 5013}));
+  // The recorded file is remembered for the Last-opened menu.
+  EXPECT_NE(ReadWholeFile(h_.program.folder.File("INIFiles/history.txt")).find(fileName), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorta::testing
