@@ -109,16 +109,6 @@ const QStringList& OpenFilters() {
   return filters;
 }
 
-// The devices a scan leaves on the measuring page (after the device
-// selection) are the ones to record: they count as active until a recording
-// start finds one that cannot be opened.
-int TakeScannedDevices(TProjectFrame& page) {
-  const int count = page.FinishScanDisplay();
-  TDeviceList& devices = page.Devices();
-  for (int i = 0; i < devices.Count(); ++i) devices.Get(i)->SetSelected(true);
-  return count;
-}
-
 class TWaitCursor {
  public:
   TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -884,8 +874,8 @@ void TMainForm::ScanFinished() {
       autoStartPending_ = false;
       if (scanManager_.Aborted) {
         settings_.MsgBox(2702, mkError, mbOK);
-        if (TakeScannedDevices(*page) == 0) projects_.RemovePage(id);
-      } else if (TakeScannedDevices(*page) > 0) {
+        if (page->FinishScanDisplay() == 0) projects_.RemovePage(id);
+      } else if (page->FinishScanDisplay() > 0) {
         ActivateTabOf(page);
         UpdateActions();
         if (page->CanStart())
@@ -900,7 +890,7 @@ void TMainForm::ScanFinished() {
       }
     } else if (continuePending_) {
       continuePending_ = false;
-      if (TakeScannedDevices(*page) > 0) {
+      if (page->FinishScanDisplay() > 0) {
         ActivateTabOf(page);
         UpdateActions();
         QueueAction(qaStartMeasuring);
@@ -908,7 +898,7 @@ void TMainForm::ScanFinished() {
         projects_.RemovePage(id);
         settings_.MsgBox(5017, mkError, mbOK);
       }
-    } else if (TakeScannedDevices(*page) == 0) {
+    } else if (page->FinishScanDisplay() == 0) {
       projects_.RemovePage(id);
       settings_.MsgBox(5017, mkError, mbOK);
     }
