@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds, starts the sensor simulator with the demo configuration and
-# shows the main jobs on it with quorta-cli: scan, a short recording printing
-# live values, and the data file it wrote.
+# Sets up, builds and starts the sensor simulator with the demo configuration.
+# With a display ($DISPLAY or $WAYLAND_DISPLAY) it then starts the desktop
+# program on it: the scan start window opens, Start searches the demo devices,
+# and Measurement > Start recording records them. Without a display it shows
+# the main jobs with quorta-cli: scan, a short recording printing live values,
+# and the data file it wrote.
 # Usage: scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target quorta-sim quorta-cli listsensors
+cmake --build --preset default -j "$(nproc)" --target quorta-sim quorta-cli listsensors Quorta
 
 build=build/default
 comports=$build/INIFiles/comports.ini
@@ -23,6 +26,15 @@ done
 grep -q READY "$build/sim.out" || { echo "simulator did not start" >&2; exit 1; }
 
 echo "== Simulator running: a QLX bus on COM3 ($comports), a KTP gateway on 127.0.0.1:5000"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  # The program's own scan settings, unless the user has made some: the
+  # particle counter on COM3 and the sensor behind the KTP gateway.
+  [[ -f "$build/INIFiles/scan.ini" ]] || cp dist/sim/demo-scan.ini "$build/INIFiles/scan.ini"
+  echo "== Quorta (close its window to end the demo)"
+  "$build/Quorta"
+  exit 0
+fi
 echo "== quorta-cli scan --scan-ini dist/sim/demo-scan.ini"
 "$build/quorta-cli" scan --scan-ini dist/sim/demo-scan.ini
 

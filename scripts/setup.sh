@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
   ccache  # optional: rebuilds in several build folders share objects
+  xvfb imagemagick  # scripts/screenshots.sh: the program on a virtual screen, saved as PNG
 )
 
 missing=()
