@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace quorta {
 namespace {
