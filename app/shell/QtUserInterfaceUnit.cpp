@@ -14,7 +14,10 @@ namespace quorta {
 TQtUserInterface::TQtUserInterface(const TProgSettings& settings) : settings_(settings) {}
 
 int TQtUserInterface::MessageBox(const TMessageBoxRequest& request) {
-  return TMsgBoxForm::Show(settings_, request, parent_);
+  // Over a modal window (the scan start window, say) the box belongs to that
+  // window, so that it is stacked and centred on top of it.
+  QWidget* modal = QApplication::activeModalWidget();
+  return TMsgBoxForm::Show(settings_, request, modal ? modal : parent_);
 }
 
 void TQtUserInterface::SystemErrorBox(const std::string& caption, const std::string& text) {
