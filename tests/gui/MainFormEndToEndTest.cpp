@@ -62,20 +62,19 @@ class ComportsOverride {
 
 class MainFormEndToEnd : public ::testing::Test {
  protected:
-  MainFormEndToEnd()
+  explicit MainFormEndToEnd(bool autoStart = false, int address = 'a')
       : sim_(kBus),
         comports_(sim_.ComportsIniPath()),
         clock_(*TryEncodeDateTime(TDateTimeParts{2026, 3, 14, 9, 30, 0, 0, 0})),
-        h_(Options()) {}
+        h_(Options(autoStart, address)) {}
 
-  MainFormOptions Options() {
+  MainFormOptions Options(bool autoStart, int address) {
     MainFormOptions options;
-    // Factory-like settings: no scan window at start, interval 10 s, and a
-    // data folder of the test's own.
-    options.ini = "[Program]\nshowScanDialog=0\nautoStart=0\n[Measurement]\ninterval=10\ndataDirectory=" +
-                  data_.Path() + "\n";
-    // The particle counter only: a silent bus address costs seconds.
-    options.scanIni = "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=97\n";
+    // No scan window at start, interval 10 s, and a data folder of the test's own.
+    options.ini = std::string("[Program]\nshowScanDialog=0\nautoStart=") + (autoStart ? "1" : "0") +
+                  "\n[Measurement]\ninterval=10\ndataDirectory=" + data_.Path() + "\n";
+    // One bus address only: a silent one costs seconds.
+    options.scanIni = "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=" + std::to_string(address) + "\n";
     options.presentPorts = {3};
     options.clock = &clock_;
     return options;
@@ -204,6 +203,51 @@ TEST_F(MainFormEndToEnd, ScanRecordStopAndReopen) {
   EXPECT_EQ(h_.MessageIds(), (std::vector<int>{5013, 5013}));
   // The recorded file is remembered for the Last-opened menu.
   EXPECT_NE(ReadWholeFile(h_.program.folder.File("INIFiles/history.txt")).find(fileName), std::string::npos);
+}
+
+class MainFormAutoStart : public MainFormEndToEnd {
+ protected:
+  MainFormAutoStart() : MainFormEndToEnd(true) {}
+};
+
+TEST_F(MainFormAutoStart, ScansAndRecordsWithoutBeingAsked) {
+  h_.form->show();
+  ASSERT_TRUE(h_.WaitFor([&] {
+    TProjectFrame* page = h_.projects->MeasuringPage();
+    return page && page->IsRecording() && page->DataView() && page->DataView()->RecordCount() >= 2;
+  }, 120s)) << "the automatic start did not record";
+  EXPECT_FALSE(h_.form->AutoStartPending());
+  EXPECT_TRUE(h_.Ui().messages.empty());
+  EXPECT_EQ(h_.form->ScanForm(), nullptr) << "no scan window on an automatic start";
+  // Closing asks; Yes stops the recording and closes the window.
+  h_.Ui().messageAnswers.push_back(mrYes);
+  h_.form->close();
+  EXPECT_EQ(h_.MessageIds(), std::vector<int>{5013});
+  EXPECT_FALSE(h_.form->isVisible());
+  EXPECT_EQ(h_.projects->PageCount(), 0);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(data_.Path())) files.push_back(entry.path().string());
+  ASSERT_EQ(files.size(), 1u);
+  const auto lines = FileLines(files[0]);
+  const auto mark = std::find(lines.begin(), lines.end(), "*Data*");
+  ASSERT_NE(mark, lines.end());
+  EXPECT_EQ(lines[3], "RecordCount\t" + std::to_string(lines.end() - mark - 2));
+}
+
+class MainFormEmptyBus : public MainFormEndToEnd {
+ protected:
+  MainFormEmptyBus() : MainFormEndToEnd(false, 'c') {}
+};
+
+TEST_F(MainFormEmptyBus, AScanThatFindsNothingRemovesTheMeasuringPage) {
+  h_.form->show();
+  ScanThroughTheScanWindow();
+  ASSERT_TRUE(h_.WaitFor([&] { return !h_.Ui().messages.empty(); }, 120s));
+  EXPECT_EQ(h_.MessageIds(), std::vector<int>{5017});
+  EXPECT_EQ(h_.projects->PageCount(), 0);
+  EXPECT_FALSE(h_.manager->IsScanning());
+  h_.form->UpdateActions();
+  EXPECT_TRUE(h_.form->Action(A::Scan)->isEnabled());
 }
 
 }  // namespace

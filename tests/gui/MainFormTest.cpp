@@ -3,6 +3,8 @@
 // Last-opened menu, closing pages and the automatic start without anything
 // to search.
 
+#include "DataFrameUnit.h"
+#include "DataGridModelUnit.h"
 #include "MainFormFixture.h"
 #include "StatusPanelsUnit.h"
 #include "StyleUnit.h"
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QTableView>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -226,6 +229,36 @@ TEST_F(MainForm, SaveAsOverAnExistingFileAsksFirst) {
   EXPECT_EQ(h->Ui().messages[0].text, h->Text(5045) + " \"" + other + "\" " + h->Text(5046));
   EXPECT_EQ(h->Ui().messages[0].buttons, mbYesNo);
   EXPECT_EQ(h->projects->ActivePage()->FileName(), a) << "refused: the page keeps its file";
+}
+
+TEST_F(MainForm, ClosingAPageWithEditedCommentsAsksAndCancelKeepsIt) {
+  const std::string file = h->CopyFixture("own_tab.dat", "commented.dat");
+  Form().OpenFiles({file});
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  TProjectFrame* page = h->projects->ActivePage();
+  ASSERT_NE(page, nullptr);
+  // Edit the comment of the first data row, as the grid's comment command does.
+  QTableView* grid = page->DataView()->Grid();
+  int row = 0;
+  while (row < grid->model()->rowCount() && page->DataView()->GridModel().RecordOfRow(row) < 0) ++row;
+  ASSERT_LT(row, grid->model()->rowCount());
+  grid->setCurrentIndex(grid->model()->index(row, 0));
+  page->SetComment("filter changed");
+  ASSERT_TRUE(page->IsModified());
+  Form().UpdateActions();
+  EXPECT_TRUE(Form().Action(A::SaveLogFile)->isEnabled());
+
+  h->Ui().messageAnswers.push_back(mrCancel);
+  Form().Trigger(A::ClosePage);
+  EXPECT_EQ(h->MessageIds(), std::vector<int>{5044});
+  EXPECT_EQ(h->Ui().messages[0].buttons, mbYesNoCancel);
+  EXPECT_EQ(h->projects->PageCount(), 1) << "Cancel keeps the page";
+
+  h->Ui().messageAnswers.push_back(mrYes);
+  Form().Trigger(A::ClosePage);
+  EXPECT_EQ(h->MessageIds(), (std::vector<int>{5044, 5044}));
+  EXPECT_EQ(h->projects->PageCount(), 0) << "Yes saves and closes";
+  EXPECT_NE(ReadWholeFile(file).find("filter changed"), std::string::npos) << "the comment went into the file";
 }
 
 TEST(MainFormStart, AutoStartWithNothingToSearchShowsTheMessageAndStartsNoScan) {
