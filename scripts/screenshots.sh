@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of the desktop program under a virtual X server: the
 # program runs from a private copy of the program folder against the sensor
-# simulator (dist/sim/demo.json), starts scanning and recording by itself,
-# and the screen is saved as PNG files in docs/.
+# simulator (dist/sim/demo.json) and the screen is saved as PNG files in docs/:
+#   docs/screenshot-scan.png       the scan start window shortly after start
+#   docs/screenshot-recording.png  the main window recording the demo devices
 # Usage: scripts/screenshots.sh            (builds with the default preset)
 #        QUORTA_BUILD=build/x scripts/screenshots.sh   (an existing build folder)
 set -euo pipefail
@@ -25,20 +26,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A program folder of its own: the program, its libraries and texts, and
-# settings that scan and record at once (interval 10 s) into its Data folder.
-prog=$work/Quorta
-mkdir -p "$prog/INIFiles" "$prog/Data"
-cp "$build/Quorta" "$prog/"
-cp -r "$build/INIFiles/." "$prog/INIFiles/"
-rm -f "$prog/INIFiles/Quorta.ini" "$prog/INIFiles/scan.ini" "$prog/INIFiles/history.txt" "$prog/INIFiles/Quorta.lock"
 width=1280
 height=800
-cat >"$prog/INIFiles/Quorta.ini" <<INI
-[Program]
-autoStart=1
-showScanDialog=0
-StyleIndex=${QUORTA_STYLE:-9}
+prog=$work/Quorta
+
+# A fresh program folder: the program, its libraries and texts, the demo's
+# scan settings, and Quorta.ini with the given [Program] lines.
+make_program_folder() {
+  rm -rf "$prog"
+  mkdir -p "$prog/INIFiles" "$prog/Data"
+  cp "$build/Quorta" "$prog/"
+  cp -r "$build/INIFiles/." "$prog/INIFiles/"
+  rm -f "$prog/INIFiles/Quorta.ini" "$prog/INIFiles/scan.ini" "$prog/INIFiles/history.txt" \
+    "$prog/INIFiles/Quorta.lock"
+  cp dist/sim/demo-scan.ini "$prog/INIFiles/scan.ini"
+  cp "$work/comports.ini" "$prog/INIFiles/comports.ini"
+  {
+    echo "[Program]"
+    printf '%s\n' "$@"
+    echo "StyleIndex=${QUORTA_STYLE:-9}"
+    cat <<INI
 [Measurement]
 interval=10
 dataDirectory=$prog/Data
@@ -57,10 +64,35 @@ Left=0
 Top=0
 Width=$width
 Height=$height
+[StartScanForm]
+State=0
+Left=$((width / 2 - 330))
+Top=$((height / 2 - 200))
+Width=660
+Height=400
 INI
-cp dist/sim/demo-scan.ini "$prog/INIFiles/scan.ini"
+  } >"$prog/INIFiles/Quorta.ini"
+}
 
-"$build/quorta-sim" --config dist/sim/demo.json --comports "$prog/INIFiles/comports.ini" --ignore-stdin \
+# Runs the program for the given seconds, then saves the screen as the PNG
+# and ends the program.
+shoot() {
+  local seconds=$1 png=$2
+  "$prog/Quorta" >"$work/quorta.out" 2>&1 &
+  local quorta=$!
+  pids+=("$quorta")
+  for _ in $(seq "$seconds"); do
+    kill -0 "$quorta" 2>/dev/null || { cat "$work/quorta.out" >&2; echo "Quorta ended early" >&2; exit 1; }
+    sleep 1
+  done
+  mkdir -p docs
+  import -display "$DISPLAY" -window root "$root/$png"
+  kill "$quorta"
+  wait "$quorta" 2>/dev/null || true
+  echo "$png"
+}
+
+"$build/quorta-sim" --config dist/sim/demo.json --comports "$work/comports.ini" --ignore-stdin \
   >"$work/sim.out" 2>"$work/sim.err" &
 pids+=($!)
 for _ in $(seq 100); do
@@ -81,19 +113,12 @@ done
 export DISPLAY=:$display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-"$prog/Quorta" >"$work/quorta.out" 2>&1 &
-quorta=$!
-pids+=("$quorta")
+# The scan start window opens half a second after the splash (2 s).
+make_program_folder "autoStart=0" "showScanDialog=1"
+shoot 5 docs/screenshot-scan.png
 
-# Splash (2 s), scan (a few seconds), then one measurement every 10 s: the
-# chart has a line once a few have arrived.
-seconds=${QUORTA_RECORD_SECONDS:-45}
-for _ in $(seq "$seconds"); do
-  kill -0 "$quorta" 2>/dev/null || { cat "$work/quorta.out" >&2; echo "Quorta ended early" >&2; exit 1; }
-  sleep 1
-done
-ls "$prog/Data/"*.dat >/dev/null 2>&1 || { cat "$work/quorta.out" >&2; echo "no recording was started" >&2; exit 1; }
-
-mkdir -p docs
-import -display ":$display" -window root "$root/docs/screenshot-recording.png"
-echo "docs/screenshot-recording.png"
+# Automatic start: splash, scan (a few seconds), then one measurement every
+# 10 s; the chart has a line once a few have arrived.
+make_program_folder "autoStart=1" "showScanDialog=0"
+shoot "${QUORTA_RECORD_SECONDS:-55}" docs/screenshot-recording.png
+ls "$prog/Data/"*.dat >/dev/null 2>&1 || { echo "no recording was made" >&2; exit 1; }

@@ -93,7 +93,9 @@ void TStatusPanels::Relayout() {
     label->setGeometry(left, 0, std::max(0, widths.Message), height);
     left += std::max(0, widths.Message) + 1;
   }
-  progress_->setGeometry(left, 2, std::max(0, widths.Progress), std::max(0, height - 4));
+  // The strip sits inside the bar's margins: the last panel ends at its edge.
+  const int progressWidth = std::min(widths.Progress, strip_->width() - left);
+  progress_->setGeometry(left, 2, std::max(0, progressWidth), std::max(0, height - 4));
 }
 
 bool TStatusPanels::eventFilter(QObject* watched, QEvent* event) {

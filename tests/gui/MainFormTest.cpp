@@ -116,7 +116,9 @@ TEST_F(MainForm, StatusPanelWidthsFollowTheBar) {
     TStatusPanels& panels = Form().StatusPanels();
     EXPECT_EQ(panels.Panel(0)->width(), expected.Message) << width;
     EXPECT_EQ(panels.Panel(1)->width(), expected.Message) << width;
-    EXPECT_EQ(panels.ProgressBar()->width(), expected.Progress) << width;
+    // The progress panel ends at the edge of the bar's margins at the latest.
+    EXPECT_LE(panels.ProgressBar()->width(), expected.Progress) << width;
+    EXPECT_GE(panels.ProgressBar()->width(), expected.Progress - 12) << width;
   }
   Form().StatusPanels().SetProgress(40);
   Form().StatusPanels().SetProgress(140);
