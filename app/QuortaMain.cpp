@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QString>
 
 #include <sys/resource.h>
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
       userInterface.OnStatusText = [&form](int durationMs, int panel, const std::string& text) {
         form.ShowStatusMessage(durationMs, panel, text);
       };
+      // The desktop session ends: close without questions, saving the pages.
+      QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
+                       [&form](QSessionManager&) { form.SetShutdownPending(); });
       form.show();
       result = QApplication::exec();
       userInterface.OnStatusText = nullptr;
