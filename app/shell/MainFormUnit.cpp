@@ -962,8 +962,10 @@ void TMainForm::RebuildLastOpenedMenu() {
 // Closing
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (shutDown_) {
+  // Without texts nothing was opened that could need a question.
+  if (shutDown_ || !textsLoaded_) {
     event->accept();
+    Shutdown();
     return;
   }
   bool allowed = true;

@@ -194,9 +194,22 @@ TEST_F(MainFormEndToEnd, ScanRecordStopAndReopen) {
   EXPECT_EQ(projects.ActivePage(), filePage);
   EXPECT_EQ(h_.MessageIds(), (std::vector<int>{5013, 5013}));
 
-  // --- the window closes without questions now --------------------------------
+  // --- continue: the file's devices are searched again and recorded ------------
   form.UpdateActions();
-  EXPECT_TRUE(form.Action(A::ContinueMeasuring)->isEnabled() || !filePage->CanContinue());
+  ASSERT_TRUE(form.Action(A::ContinueMeasuring)->isEnabled());
+  form.Trigger(A::ContinueMeasuring);
+  ASSERT_TRUE(h_.WaitFor([&] {
+    TProjectFrame* page = projects.MeasuringPage();
+    return page && page->IsRecording() && page->DataView() && page->DataView()->RecordCount() >= 1;
+  }, 120s)) << "the continued recording did not start";
+  EXPECT_FALSE(form.ContinuePending());
+  EXPECT_EQ(projects.PageCount(), 2) << "the file page and the new measuring page";
+  EXPECT_EQ(projects.MeasuringPage()->Devices().Get(0)->GetSensorID(), "PX52 ST 1.24");
+  form.UpdateActions();
+  form.Trigger(A::StopMeasuring);
+  ASSERT_TRUE(h_.WaitFor([&] { return projects.MeasuringPage() == nullptr && !projects.AnyPageBusy(); }, 60s));
+
+  // --- the window closes without questions now --------------------------------
   form.close();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(projects.PageCount(), 0);

@@ -32,6 +32,7 @@ struct MainFormOptions {
   std::string scanIni;            // INIFiles/scan.ini
   std::vector<int> presentPorts;  // COM ports the scan settings see
   TWallClock* clock = nullptr;    // the pages' clock (system clock when null)
+  bool withoutLanguages = false;  // the languages file is gone when the window is made
 };
 
 class MainFormHarness {
@@ -51,6 +52,7 @@ class MainFormHarness {
     pages.Dispatcher = &dispatcher;
     pages.Clock = options.clock;
     projects = std::make_unique<TProjectList>(pages);
+    if (options.withoutLanguages) std::filesystem::remove(program.folder.File("INIFiles/languages.txt"));
     TMainFormEnvironment environment;
     environment.Settings = program.settings.get();
     environment.ScanSettings = scanSettings.get();

@@ -275,6 +275,20 @@ TEST(MainFormStart, AutoStartWithNothingToSearchShowsTheMessageAndStartsNoScan) 
   EXPECT_EQ(h.projects->PageCount(), 0);
 }
 
+TEST(MainFormStart, WithoutTheLanguagesFileTheWindowClosesAfterTheErrorBox) {
+  MainFormOptions options;
+  options.withoutLanguages = true;
+  MainFormHarness h(options);
+  EXPECT_FALSE(h.form->TextsLoaded());
+  ASSERT_EQ(h.Ui().errorBoxes.size(), 1u);
+  EXPECT_EQ(h.Ui().errorBoxes[0].caption, "Quorta");
+  EXPECT_EQ(h.Ui().errorBoxes[0].text, "Languages file not found!");
+  h.form->show();
+  ASSERT_TRUE(h.WaitFor([&] { return !h.form->isVisible(); }, 10s)) << "the first show ends the program";
+  EXPECT_FALSE(h.form->ScanTimer()->isActive());
+  EXPECT_TRUE(h.Ui().messages.empty());
+}
+
 TEST(MainFormStart, WithoutAutoStartTheScanTimerRunsOnce) {
   MainFormHarness h;
   h.form->show();
