@@ -509,6 +509,11 @@ void TProjectFrame::StartLoad() {
 }
 
 void TProjectFrame::LoadFinished() {
+  if (finishingThread_) return;
+  // Waiting for the thread runs the event loop: neither the timer nor the
+  // Abort button may finish the thread a second time meanwhile.
+  finishingThread_ = true;
+  progressTimer_->stop();
   TProgSettings& settings = settings_;
   settings.FileLoadRunning = true;
   const bool aborted = userAborted_;
@@ -532,6 +537,7 @@ void TProjectFrame::LoadFinished() {
   }
   busyFlag_ = false;
   userAborted_ = false;
+  finishingThread_ = false;
   const int code = success ? ftrDone : aborted ? ftrAbortedClosePage : ftrFailedClosePage;
   // The list may take the page away after this call (not at once: it queues
   // the removal), so the page is not touched afterwards.
@@ -575,6 +581,9 @@ bool TProjectFrame::StartSaveThread(const std::string& fileName) {
 }
 
 void TProjectFrame::SaveFinished() {
+  if (finishingThread_) return;
+  finishingThread_ = true;
+  progressTimer_->stop();
   TProgSettings& settings = settings_;
   const bool aborted = userAborted_;
   saveThread_->Terminate();
@@ -607,6 +616,7 @@ void TProjectFrame::SaveFinished() {
   RefreshCaption();
   busyFlag_ = false;
   userAborted_ = false;
+  finishingThread_ = false;
   const int code = success ? ftrDone : aborted ? ftrAbortedClosePage : ftrFailedClosePage;
   if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
 }
@@ -619,7 +629,7 @@ bool TProjectFrame::SaveInPlace() {
 }
 
 void TProjectFrame::Abort() {
-  if (abortFlag_) return;
+  if (abortFlag_ || finishingThread_) return;
   TWaitCursor waitCursor;
   abortFlag_ = true;
   if (loadThread_) {
@@ -648,7 +658,7 @@ void TProjectFrame::Abort() {
 // --- progress -----------------------------------------------------------------------
 
 void TProjectFrame::ProgressTick() {
-  if (inProgressTick_ || destroying_) return;
+  if (inProgressTick_ || destroying_ || finishingThread_) return;
   inProgressTick_ = true;
   progressBar_->repaint();
   if (measThread_) {

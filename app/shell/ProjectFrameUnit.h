@@ -258,6 +258,7 @@ class TProjectFrame : public QWidget {
   bool scanStopQueued_ = false;
   bool userAborted_ = false;
   bool inProgressTick_ = false;
+  bool finishingThread_ = false;
   bool newFileSignalled_ = false;
   bool destroying_ = false;
   // Lets work queued for the page see whether the page still exists.

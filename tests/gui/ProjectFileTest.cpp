@@ -62,6 +62,8 @@ TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesI
   EXPECT_TRUE(page->CanExportView());
   EXPECT_TRUE(page->CanPrint());
   EXPECT_FALSE(page->CanStart());
+  EXPECT_FALSE(page->CanContinue()) << "no scan settings name its ports";
+  EXPECT_FALSE(page->CanConfigure()) << "neither measuring page nor reopened recording";
   EXPECT_FALSE(page->IsModified());
 
   // A second file gets its own page and tab; the first one, opened again
@@ -108,7 +110,17 @@ TEST_F(ProjectFile, AMissingFileGivesMessage5009AndAnUnreadableOne5008WithoutAPa
 }
 
 TEST_F(ProjectFile, AbortingALoadShowsMessage5010AndClosesThePage) {
-  const std::string file = CopyFixture("own_tab.dat");
+  // A recording long enough that its load is still running when aborted.
+  const int records = 60000;
+  std::string text = ReadWholeFile(testing::FixturePath("own_tab.dat"));
+  const std::string countLine = "RecordCount\t3";
+  ASSERT_NE(text.find(countLine), std::string::npos);
+  text.replace(text.find(countLine), countLine.size(), "RecordCount\t" + std::to_string(records));
+  const std::string row = "01.02.2009\t10:22:00\t0.00\t46.50\t23.30\t1.30\t0.00\t19.00\t17.00\t14.00\r\n";
+  text.reserve(text.size() + row.size() * records);
+  for (int i = 3; i < records; ++i) text += row;
+  program.folder.Write("long.dat", text);
+  const std::string file = program.folder.File("long.dat");
   TProjectFrame* page = list->OpenFile(file, true);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->IsBusy()) << "the data lines load on a thread";

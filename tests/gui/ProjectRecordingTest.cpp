@@ -224,6 +224,11 @@ TEST_F(ProjectRecording, RefusedStartsKeepTheSettingsAndARecordingFillsFileAndAr
   EXPECT_EQ(reopened->Record().RecordCount, records);
   EXPECT_EQ(reopened->DataView()->RecordCount(), records);
   EXPECT_TRUE(reopened->CanConfigure()) << "a reopened recording without a measuring page";
+  EXPECT_TRUE(reopened->CanContinue()) << "its port is still in the scan settings";
+  presentPorts = {4, 5, 6};
+  program.folder.Write("INIFiles/scan.ini", "[COM4]\nMode=1\nAddress=97\n");
+  ASSERT_TRUE(scanSettings->LoadFromFile(Settings().ScanSettingsFileName()));
+  EXPECT_FALSE(reopened->CanContinue()) << "COM3 is gone (unplugged adapter)";
 }
 
 TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTheSameDevices) {
