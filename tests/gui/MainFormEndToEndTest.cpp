@@ -62,17 +62,17 @@ class ComportsOverride {
 
 class MainFormEndToEnd : public ::testing::Test {
  protected:
-  explicit MainFormEndToEnd(bool autoStart = false, int address = 'a')
+  explicit MainFormEndToEnd(bool autoStart = false, int address = 'a', const std::string& measurementIni = "")
       : sim_(kBus),
         comports_(sim_.ComportsIniPath()),
         clock_(*TryEncodeDateTime(TDateTimeParts{2026, 3, 14, 9, 30, 0, 0, 0})),
-        h_(Options(autoStart, address)) {}
+        h_(Options(autoStart, address, measurementIni)) {}
 
-  MainFormOptions Options(bool autoStart, int address) {
+  MainFormOptions Options(bool autoStart, int address, const std::string& measurementIni) {
     MainFormOptions options;
     // No scan window at start, interval 10 s, and a data folder of the test's own.
     options.ini = std::string("[Program]\nshowScanDialog=0\nautoStart=") + (autoStart ? "1" : "0") +
-                  "\n[Measurement]\ninterval=10\ndataDirectory=" + data_.Path() + "\n";
+                  "\n[Measurement]\ninterval=10\ndataDirectory=" + data_.Path() + "\n" + measurementIni;
     // One bus address only: a silent one costs seconds.
     options.scanIni = "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=" + std::to_string(address) + "\n";
     options.presentPorts = {3};
@@ -245,6 +245,37 @@ TEST_F(MainFormAutoStart, ScansAndRecordsWithoutBeingAsked) {
   const auto mark = std::find(lines.begin(), lines.end(), "*Data*");
   ASSERT_NE(mark, lines.end());
   EXPECT_EQ(lines[3], "RecordCount\t" + std::to_string(lines.end() - mark - 2));
+}
+
+class MainFormDailyChange : public MainFormEndToEnd {
+ protected:
+  MainFormDailyChange() : MainFormEndToEnd(true, 'a', "newFileActive=1\nnewFileTime=09:31\n") {}
+};
+
+TEST_F(MainFormDailyChange, TheRecordingGoesOnInANewFileThroughTheActionQueue) {
+  h_.form->show();
+  // Automatic start at 09:30 on the driven clock; at 09:31 the page asks to
+  // stop, the stop runs from the action queue, the file is reopened as a file
+  // page and a new measuring page starts recording again from the queue.
+  ASSERT_TRUE(h_.WaitFor([&] {
+    TProjectFrame* page = h_.projects->MeasuringPage();
+    return h_.projects->PageCount() == 2 && page && page->IsRecording() && !h_.projects->AnyPageBusy();
+  }, 120s)) << "no second recording";
+  EXPECT_TRUE(h_.Ui().messages.empty());
+  TProjectFrame* measuring = h_.projects->MeasuringPage();
+  EXPECT_EQ(std::filesystem::path(measuring->FileName()).filename().string(), "260314_0931.dat");
+  TProjectFrame* first = h_.projects->PageById(h_.projects->FindPageByFile(data_.File("260314_0930.dat")));
+  ASSERT_NE(first, nullptr) << "the first file is open as a file page";
+  EXPECT_FALSE(first->IsMeasuringPage());
+  EXPECT_EQ(h_.projects->ActivePage(), measuring);
+  // What is left in the queue (bringing windows to the front after the page
+  // change) runs off within a few ticks.
+  EXPECT_TRUE(h_.WaitFor([&] { return h_.form->QueuedActionCount() == 0; }, 10s));
+
+  h_.Ui().messageAnswers.push_back(mrYes);
+  h_.form->close();
+  EXPECT_EQ(h_.MessageIds(), std::vector<int>{5013});
+  EXPECT_EQ(h_.projects->PageCount(), 0);
 }
 
 class MainFormEmptyBus : public MainFormEndToEnd {
