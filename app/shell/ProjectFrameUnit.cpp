@@ -249,6 +249,8 @@ void TProjectFrame::CreateViews() {
   };
 }
 
+TRecordInfoFrame* TProjectFrame::RecordInfo() const { return static_cast<TRecordInfoFrame*>(infoView_); }
+
 void TProjectFrame::ApplyTexts() {
   abortButton_->setText(QString::fromStdString(settings_.GetText(11006)));
   toolBox_->setTabText(toolBox_->indexOf(devicesTab_), QString::fromStdString(settings_.GetText(60)));
@@ -256,7 +258,7 @@ void TProjectFrame::ApplyTexts() {
   showToolBoxButton_->setToolTip(QString::fromStdString(settings_.GetText(3121)));
   if (treeFrame_) treeFrame_->ApplyTexts();
   if (dataFrame_) dataFrame_->ApplyTexts();
-  if (auto* info = static_cast<TRecordInfoFrame*>(infoView_)) info->ApplyTexts();
+  if (auto* info = RecordInfo()) info->ApplyTexts();
   RefreshCaption();
 }
 
@@ -527,6 +529,7 @@ void TProjectFrame::LoadFinished() {
   if (success) {
     AddWaitLine(settings_.GetText(5084), wikDone);
     HideWaitPanel();
+    handler_->UpdateFileTimes(rec_);
     handler_->BindDevices(&devices_, rec_, false);
     dataFrame_->SyncWithTree();
     RefreshCaption();
@@ -549,7 +552,7 @@ bool TProjectFrame::SaveToFile(const std::string& fileName) {
   if (HoldsConvertedData()) return StartSaveThread(fileName);
   if (handler_->SaveFileAs(rec_, fileName) != 0) return false;
   settings_.AddToHistory(fileName);
-  if (auto* info = static_cast<TRecordInfoFrame*>(infoView_)) info->ShowRecord(rec_, devices_);
+  if (auto* info = RecordInfo()) info->ShowRecord(rec_, devices_);
   RefreshCaption();
   return true;
 }
@@ -791,7 +794,7 @@ bool TProjectFrame::StartRecording() {
                                               TMeasEnvironment{&settings_, &links_, &dispatcher_, env_.Clock});
   measThread_->OnMeasured = [this](int count, TDateTime time) { OnMeasured(count, time); };
   SetState(TPageState::Recording);
-  if (auto* info = static_cast<TRecordInfoFrame*>(infoView_)) info->SetRecording(true, Now());
+  if (auto* info = RecordInfo()) info->SetRecording(true, Now());
   measThread_->Start();
   RefreshCaption();
   progressTimer_->start();
@@ -811,7 +814,7 @@ bool TProjectFrame::OnMeasured(int count, TDateTime time) {
   handler_->AddMeasurement(devices_, rec_);
   handler_->UpdateDeviceStates(true);
   if (treeFrame_) treeFrame_->ShowDeviceValues();
-  if (auto* info = static_cast<TRecordInfoFrame*>(infoView_)) {
+  if (auto* info = RecordInfo()) {
     info->ShowRecord(rec_, devices_);
     info->SetRecording(true, Now());
   }
@@ -843,7 +846,7 @@ void TProjectFrame::StopRecording() {
   handler_->GridFollowsNewRows = false;
   handler_->CloseFile(rec_, true);
   links_.CloseAll();
-  if (auto* info = static_cast<TRecordInfoFrame*>(infoView_)) {
+  if (auto* info = RecordInfo()) {
     info->SetRecording(false, Now());
     info->ShowRecord(rec_, devices_);
   }

@@ -43,6 +43,7 @@ class TMainThreadDispatcher;
 class TMeasDataHandler;
 class TMeasThread;
 class TProgSettings;
+class TRecordInfoFrame;
 class TSaveFileThread;
 class TScanManager;
 class TScanSettings;
@@ -168,6 +169,7 @@ class TProjectFrame : public QWidget {
   TMeasDataHandler& Handler() { return *handler_; }
   TDataFrame* DataView() const { return dataFrame_; }
   TDeviceTreeFrame* DeviceTree() const { return treeFrame_; }
+  TRecordInfoFrame* RecordInfo() const;
   TMeasThread* MeasuringThread() const { return measThread_.get(); }
   int MeasuringProgress() const { return measProgress_; }
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -26,7 +27,10 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 std::string FormatTimeSpan(const TProgSettings& settings, double seconds) {
-  const std::int64_t total = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(seconds)));
+  // Whole seconds of the span taken to the millisecond (date differences
+  // carry rounding noise).
+  const std::int64_t total =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(std::round(seconds * 1000) / 1000)));
   const std::int64_t days = total / 86400;
   const std::int64_t hours = total % 86400 / 3600;
   const std::int64_t minutes = total % 3600 / 60;
@@ -109,8 +113,10 @@ void TRecordInfoFrame::ShowValues() {
             ? FormatTimeSpan(settings_, (rec_.StartTime - now_) * kSecondsPerDay + rec_.RecordingDuration + 1)
             : "-";
   } else {
-    const double span = (rec_.LastTime - rec_.StartTime) * kSecondsPerDay;
-    texts[irDuration] = rec_.StartTime != 0 && rec_.LastTime != 0 && span >= 0 ? FormatTimeSpan(settings_, span) : "-";
+    // A recording knows its last line's time, a file read from disk its end.
+    const TDateTime last = std::max(rec_.LastTime, rec_.EndTime);
+    const double span = (last - rec_.StartTime) * kSecondsPerDay;
+    texts[irDuration] = rec_.StartTime != 0 && last != 0 && span >= 0 ? FormatTimeSpan(settings_, span) : "-";
   }
   texts[irComment] = rec_.Comment;
   for (int row = 0; row < irCount; ++row) values_[row]->setText(QString::fromStdString(texts[row]));

@@ -6,6 +6,7 @@
 #include "DataFrameUnit.h"
 #include "DeviceTreeFrameUnit.h"
 #include "ProjectFixture.h"
+#include "RecordInfoViewUnit.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,6 +60,13 @@ TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesI
   EXPECT_EQ(pager.tabToolTip(0).toStdString(), file);
   EXPECT_EQ(Settings().History().back(), file);
   EXPECT_EQ(pagesChanged, 1) << "a finished load reports the change of pages";
+  const TRecordInfoFrame& info = *page->RecordInfo();
+  EXPECT_EQ(info.ValueText(0), "Quorta Zirir V02.05 Data File");
+  EXPECT_EQ(info.ValueText(1), "60 " + Text(9012));
+  EXPECT_EQ(info.ValueText(2), "3");
+  EXPECT_EQ(info.ValueText(3), "01.02.2009 10:20:00");
+  EXPECT_EQ(info.ValueText(4), "2 " + Text(9016));
+  EXPECT_EQ(info.ValueText(5), "Fixture recording");
   EXPECT_TRUE(page->CanExportView());
   EXPECT_TRUE(page->CanPrint());
   EXPECT_FALSE(page->CanStart());
@@ -263,6 +271,25 @@ TEST_F(ProjectFile, TheToolBoxHidesToASmallButtonAndComesBackAtItsWidth) {
   EXPECT_TRUE(page->ToolBoxVisible());
   EXPECT_TRUE(page->ShowToolBoxButton()->isHidden());
   EXPECT_EQ(page->ToolBox()->parentWidget()->width(), width);
+}
+
+TEST_F(ProjectFile, TimeSpansShowTheLargestUnitAndTheNext) {
+  const std::string d = Text(9014), h = Text(9015), min = Text(9016), s = Text(9017);
+  const struct {
+    double seconds;
+    std::string text;
+  } cases[] = {
+      {0, "0 " + s},
+      {59.9, "59 " + s},
+      {60, "1 " + min},
+      {61, "1 " + min + " 1 " + s},
+      {3600, "1 " + h},
+      {3600 + 120 + 5, "1 " + h + " 2 " + min},
+      {86400 * 2 + 3 * 3600 + 59, "2 " + d + " 3 " + h},
+      {86400, "1 " + d},
+      {-5, "0 " + s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatTimeSpan(Settings(), c.seconds), c.text) << c.seconds;
 }
 
 TEST_F(ProjectFile, ViewModeGoesToEveryPageAndIntoTheSettings) {

@@ -261,13 +261,21 @@ TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTh
   EXPECT_TRUE(next->CanStart());
   ASSERT_TRUE(WaitUntil([filePage] { return !filePage->IsBusy(); }, 30s));
 
+  // The next recording ends by its duration.
+  Settings().SetDurationFlag(true);
+  Settings().SetDuration(30);
+  int nextDue = 0;
+  next->OnRecordingDue = [&nextDue] { ++nextDue; };
   ASSERT_TRUE(next->StartRecording());
   EXPECT_NE(next->FileName(), first);
   EXPECT_EQ(std::filesystem::path(next->FileName()).filename().string().substr(0, 11), "261212_1200")
       << "the next file starts after the change";
-  ASSERT_TRUE(WaitUntil([next] { return next->Record().RecordCount >= 1; }, 60s));
+  EXPECT_EQ(next->Record().RecordingDuration, 30);
+  ASSERT_TRUE(WaitUntil([&nextDue] { return nextDue > 0; }, 60s));
+  EXPECT_GE(next->Record().RecordCount, 3) << "30 s of 10 s intervals";
+  EXPECT_FALSE(Settings().NewFileDue) << "the daily change is a day away";
   next->StopRecording();
-  EXPECT_GE(DataLines(ReadWholeFile(next->FileName())), 1);
+  EXPECT_EQ(DataLines(ReadWholeFile(next->FileName())), next->Record().RecordCount);
 }
 
 }  // namespace
