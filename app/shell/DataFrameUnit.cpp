@@ -415,6 +415,14 @@ void TDataFrame::LayoutAxes() {
     if (old) oldAxes.push_back(old);
   }
   for (QCPAxis* old : oldAxes) rect->removeAxis(old);
+  // With fixed margins the chart does not stack the axes of one side itself:
+  // the visible ones stand kAxisSpacing pixels apart, outwards in the order
+  // of their quantities.
+  int leftAxes = 0;
+  int rightAxes = 0;
+  for (auto& state : axes_) {
+    if (state->visible) state->axis->setOffset(kAxisSpacing * (state->onLeft ? leftAxes++ : rightAxes++));
+  }
   const TPlotMargins margins = PlotMarginsForAxes(visibleCount);
   rect->setMargins(QMargins(margins.Left, kTopMargin, margins.Right, 4));
   QList<QCPAxis*> valueAxes;

@@ -101,6 +101,12 @@ TEST_F(DataFrameTest, VisibleAxesAlternateSidesAndSetTheMargins) {
   EXPECT_TRUE(view().AxisOnLeft(3));
   EXPECT_EQ(view().LeftMargin(), 146);
   EXPECT_EQ(view().RightMargin(), 144);
+  // The two left axes stand 70 pixels apart instead of on top of each other.
+  std::vector<int> leftOffsets;
+  for (QCPAxis* axis : view().Chart()->axisRect()->axes(QCPAxis::atLeft)) {
+    if (axis->visible()) leftOffsets.push_back(axis->offset());
+  }
+  EXPECT_EQ(leftOffsets, (std::vector<int>{0, 70}));
 
   for (int c : {0, 1}) QTest::mouseClick(page.tree->ChannelCheckBox(0, c), Qt::LeftButton);
   EXPECT_EQ(view().VisibleAxesMask(), 0b1000u);
