@@ -416,7 +416,7 @@ void TMainForm::ApplyTexts() {
   }
   for (std::size_t i = 0; i < menus_.size(); ++i)
     menus_[i]->setTitle(QString::fromStdString(Text(menuTextIds_[i])));
-  pageListButton_->setToolTip(QString::fromStdString(Text(77)));
+  ApplyPagerHints();
   projects_.ApplyTexts();
 }
 
@@ -507,6 +507,11 @@ void TMainForm::UpdateActions() {
                                               TMainAction::DmbIso};
   const int format = settings_.DMBMeasDataFormat();
   if (format >= 0 && format < 4) Action(kFormats[format])->setChecked(true);
+  // With a page the view and format items are choices (checked by the
+  // current mode); without one they show their pictures.
+  const bool hasPage = projects_.ActivePage() != nullptr;
+  for (QAction* choice : viewGroup_->actions()) choice->setIconVisibleInMenu(!hasPage);
+  for (QAction* choice : dmbGroup_->actions()) choice->setIconVisibleInMenu(!hasPage);
   UpdateTabCloseButtons(StateOf(states, TMainAction::ClosePage).Enabled);
 }
 
@@ -515,8 +520,19 @@ void TMainForm::UpdateTabCloseButtons(bool closeEnabled) {
   for (int i = 0; i < bar->count(); ++i) {
     QWidget* button = bar->tabButton(i, QTabBar::RightSide);
     if (!button) button = bar->tabButton(i, QTabBar::LeftSide);
-    if (button) button->setVisible(i == bar->currentIndex() ? closeEnabled : true);
+    if (!button) continue;
+    button->setVisible(i == bar->currentIndex() ? closeEnabled : true);
+    button->setToolTip(QString::fromStdString(Text(76)));
   }
+}
+
+void TMainForm::ApplyPagerHints() {
+  // The tab bar's scroll arrows step to the next and previous page.
+  for (QToolButton* arrow : pager_->tabBar()->findChildren<QToolButton*>()) {
+    if (arrow->objectName() == QLatin1String("ScrollLeftButton")) arrow->setToolTip(QString::fromStdString(Text(79)));
+    if (arrow->objectName() == QLatin1String("ScrollRightButton")) arrow->setToolTip(QString::fromStdString(Text(78)));
+  }
+  pageListButton_->setToolTip(QString::fromStdString(Text(77)));
 }
 
 void TMainForm::Trigger(TMainAction action) {

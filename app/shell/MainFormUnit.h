@@ -185,6 +185,7 @@ class TMainForm final : public QMainWindow {
   bool CloseQueryAllTabs();
   void Shutdown();
   void UpdateTabCloseButtons(bool closeEnabled);
+  void ApplyPagerHints();
   void RebuildPageListMenu();
   void IdleTick();
   void ProcessMessages();

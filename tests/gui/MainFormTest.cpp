@@ -19,11 +19,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 namespace quorta::testing {
 namespace {
@@ -204,6 +206,39 @@ TEST_F(MainForm, OpeningAFileThatIsOpenOnlyActivatesItsTab) {
   EXPECT_EQ(h->projects->PageCount(), 2);
   ASSERT_FALSE(h->Ui().messages.empty());
   EXPECT_NE(h->Ui().messages.back().text.find("missing.dat"), std::string::npos);
+}
+
+TEST_F(MainForm, PagerHintsPageListButtonAndMenuPictures) {
+  std::set<std::string> arrowHints;
+  for (QToolButton* arrow : Form().Pager()->tabBar()->findChildren<QToolButton*>())
+    arrowHints.insert(arrow->toolTip().toStdString());
+  EXPECT_EQ(arrowHints, (std::set<std::string>{h->Text(78), h->Text(79)}));
+  EXPECT_EQ(Form().PageListButton()->toolTip().toStdString(), h->Text(77));
+  Form().UpdateActions();
+  EXPECT_TRUE(Form().Action(A::GraphOnlyView)->isIconVisibleInMenu()) << "no page: pictures";
+
+  Form().show();
+  Form().OpenFiles({h->CopyFixture("own_tab.dat", "a.dat")});
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  Form().UpdateActions();
+  EXPECT_FALSE(Form().Action(A::GraphOnlyView)->isIconVisibleInMenu()) << "a page: choices";
+  EXPECT_TRUE(Form().Action(A::GraphGridView)->isChecked()) << "view mode 0";
+  QWidget* close = Form().Pager()->tabBar()->tabButton(0, QTabBar::RightSide);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->toolTip().toStdString(), h->Text(76));
+  EXPECT_FALSE(close->isHidden()) << "the page may be closed";
+  // The page-list button shows from the second tab on.
+  ASSERT_TRUE(h->WaitFor([&] { return Form().PageListButton()->isHidden(); }, 5s));
+  Form().OpenFiles({h->CopyFixture("own_tab.dat", "b.dat")});
+  EXPECT_TRUE(h->WaitFor([&] { return !Form().PageListButton()->isHidden(); }, 5s));
+
+  // Choosing another view applies it to the pages and stores it.
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  Form().UpdateActions();
+  Form().Trigger(A::GridOnlyView);
+  EXPECT_EQ(h->Settings().ViewMode(), 2);
+  EXPECT_EQ(h->projects->ActivePage()->DataView()->ViewMode(), 2);
+  EXPECT_FALSE(Form().Action(A::ZoomIn)->isEnabled()) << "no zoom in grid-only view";
 }
 
 TEST_F(MainForm, CloseAllRemovesEveryPageAndTheTabButtonClosesOne) {
