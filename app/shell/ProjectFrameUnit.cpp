@@ -359,7 +359,9 @@ void TProjectFrame::AddWaitLine(const std::string& text, int iconKind) {
   icon->setData(Qt::UserRole, iconKind);
   waitGrid_->setItem(row, 0, icon);
   waitGrid_->scrollToBottom();
-  ProcessMessages();
+  // Shown at once, without running the event loop here: a line may arrive
+  // while the scan that sends it is being finished.
+  waitGrid_->repaint();
 }
 
 void TProjectFrame::ClearWaitGrid(int headerText, int firstText) {
@@ -667,8 +669,8 @@ void TProjectFrame::ProgressTick() {
   if (measThread_) {
     measProgress_ = measThread_->WaitProgress();
     if (OnProgress) OnProgress(measProgress_);
-    if (!newFileSignalled_ && NewFileDue(rec_, settings_, Now())) {
-      newFileSignalled_ = true;
+    if (!recordingDueSignalled_ && NewFileDue(rec_, settings_, Now())) {
+      recordingDueSignalled_ = true;
       settings_.NewFileDue = true;
       if (OnRecordingDue) OnRecordingDue();
     }
@@ -707,10 +709,6 @@ void TProjectFrame::QueueScanStop() {
   // end of the scan) may take this page away.
   TScanManager* manager = &scanManager_;
   QTimer::singleShot(0, qApp, [manager] { manager->StopScan(); });
-}
-
-void TProjectFrame::ProcessMessages() {
-  if (dispatcher_.IsMainThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TDateTime TProjectFrame::Now() const { return env_.Clock ? env_.Clock->Now() : quorta::Now(); }
@@ -785,7 +783,7 @@ bool TProjectFrame::StartRecording() {
     return false;
   }
   measuringPage_ = true;
-  newFileSignalled_ = false;
+  recordingDueSignalled_ = false;
   StopMeasuringThread();
   handler_->GridFollowsNewRows = true;
   handler_->BindDevices(&devices_, rec_, true);
@@ -821,7 +819,10 @@ bool TProjectFrame::OnMeasured(int count, TDateTime time) {
   if (storing) settings_.StoringValues = false;
   const bool elapsed = rec_.RecordingDuration != kNoRecordingDuration &&
                        Now() > rec_.StartTime + static_cast<double>(rec_.RecordingDuration) / kSecondsPerDay;
-  if (elapsed && OnRecordingDue) OnRecordingDue();
+  if (elapsed && !recordingDueSignalled_) {
+    recordingDueSignalled_ = true;
+    if (OnRecordingDue) OnRecordingDue();
+  }
   return elapsed;
 }
 

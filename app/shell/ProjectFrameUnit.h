@@ -229,7 +229,6 @@ class TProjectFrame : public QWidget {
   bool OnMeasured(int count, TDateTime time);
   void StopMeasuringThread();
   void ClearWaitGrid(int headerText, int firstText);
-  void ProcessMessages();
   TDateTime Now() const;
   QIcon WaitIcon(int kind) const;
   QIcon TabIcon() const;
@@ -261,7 +260,8 @@ class TProjectFrame : public QWidget {
   bool userAborted_ = false;
   bool inProgressTick_ = false;
   bool finishingThread_ = false;
-  bool newFileSignalled_ = false;
+  // The main window is asked once per recording to stop it.
+  bool recordingDueSignalled_ = false;
   bool destroying_ = false;
   // Lets work queued for the page see whether the page still exists.
   std::shared_ptr<bool> alive_;

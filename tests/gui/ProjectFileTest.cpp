@@ -4,6 +4,7 @@
 // place, the wait panel and the tool box.
 
 #include "DataFrameUnit.h"
+#include "DataGridModelUnit.h"
 #include "DeviceTreeFrameUnit.h"
 #include "ProjectFixture.h"
 #include "RecordInfoViewUnit.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -210,6 +212,28 @@ TEST_F(ProjectFile, ANewMeasuringPointMarksThePageModifiedUntilSavedInPlace) {
   EXPECT_EQ(pager.tabText(0).toStdString(), "own_tab.dat");
   list->RemovePage(page->PageId());
   EXPECT_NE(ReadWholeFile(file).find("Tank 7"), std::string::npos);
+}
+
+TEST_F(ProjectFile, TheCommentOfTheSelectedRowIsReadWrittenAndSavedInPlace) {
+  const std::string file = CopyFixture("own_tab.dat");
+  TProjectFrame* page = list->OpenFile(file, true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  TDataFrame& view = *page->DataView();
+  const int row = view.GridModel().RowOfRecord(1);
+  ASSERT_GE(row, 0);
+  view.Grid()->setCurrentIndex(view.GridModel().index(row, 0));
+  EXPECT_EQ(page->GetComment(), "sensor restarted");
+  page->SetComment("filter changed");
+  EXPECT_EQ(page->GetComment(), "filter changed");
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_EQ(pager.tabText(0).toStdString(), "*own_tab.dat");
+  ASSERT_TRUE(page->SaveInPlace());
+  EXPECT_FALSE(page->IsModified());
+  list->RemovePage(page->PageId());
+  const std::string text = ReadWholeFile(file);
+  EXPECT_NE(text.find("filter changed"), std::string::npos);
+  EXPECT_EQ(text.find("sensor restarted"), std::string::npos);
 }
 
 TEST_F(ProjectFile, TheWaitPanelLaysOutItsControlsAndAddsLinesAsTold) {
