@@ -174,6 +174,9 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   statusBar()->setObjectName(QStringLiteral("mainAdvOfficeStatusBar"));
   statusBar()->setSizeGripEnabled(false);
 
+  // A data view uses Ctrl+F (search the grid) and Ctrl+A (fit the axes) itself.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+
   auto* styleShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
   styleShortcut->setContext(Qt::ApplicationShortcut);
   connect(styleShortcut, &QShortcut::activated, this, [this] { NextStyle(); });
@@ -533,6 +536,17 @@ void TMainForm::ApplyPagerHints() {
     if (arrow->objectName() == QLatin1String("ScrollRightButton")) arrow->setToolTip(QString::fromStdString(Text(78)));
   }
   pageListButton_->setToolTip(QString::fromStdString(Text(77)));
+}
+
+void TMainForm::FocusChanged(QWidget* now) {
+  bool inDataView = false;
+  for (QWidget* widget = now; widget && !inDataView; widget = widget->parentWidget())
+    inDataView = dynamic_cast<TDataFrame*>(widget) != nullptr;
+  // While a data view has the keyboard, its own keys win over the window's.
+  for (TMainAction action : {TMainAction::Scan, TMainAction::About}) {
+    const QKeySequence keys(QString::fromLatin1(MainActionInfo(action).Shortcut));
+    Action(action)->setShortcut(inDataView ? QKeySequence() : keys);
+  }
 }
 
 void TMainForm::Trigger(TMainAction action) {

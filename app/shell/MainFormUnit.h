@@ -188,6 +188,7 @@ class TMainForm final : public QMainWindow {
   void ApplyPagerHints();
   void RebuildPageListMenu();
   void IdleTick();
+  void FocusChanged(QWidget* now);
   void ProcessMessages();
   void ActivateTabOf(TProjectFrame* page);
   int TabIndexOf(const TProjectFrame* page) const;

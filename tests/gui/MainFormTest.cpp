@@ -241,6 +241,22 @@ TEST_F(MainForm, PagerHintsPageListButtonAndMenuPictures) {
   EXPECT_FALSE(Form().Action(A::ZoomIn)->isEnabled()) << "no zoom in grid-only view";
 }
 
+TEST_F(MainForm, ADataViewWithTheKeyboardKeepsItsOwnSearchAndFitKeys) {
+  Form().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+  Form().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+  Form().OpenFiles({h->CopyFixture("own_tab.dat", "a.dat")});
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  EXPECT_EQ(Form().Action(A::Scan)->shortcut().toString().toStdString(), "Ctrl+F");
+  h->projects->ActivePage()->DataView()->Grid()->setFocus();
+  ASSERT_TRUE(h->WaitFor([&] { return Form().Action(A::Scan)->shortcut().isEmpty(); }, 5s));
+  EXPECT_TRUE(Form().Action(A::About)->shortcut().isEmpty());
+  Form().Pager()->tabBar()->setFocus();
+  ASSERT_TRUE(h->WaitFor([&] { return !Form().Action(A::Scan)->shortcut().isEmpty(); }, 5s));
+  EXPECT_EQ(Form().Action(A::About)->shortcut().toString().toStdString(), "Ctrl+A");
+}
+
 TEST_F(MainForm, CloseAllRemovesEveryPageAndTheTabButtonClosesOne) {
   for (const char* name : {"a.dat", "b.dat", "c.dat"}) Form().OpenFiles({h->CopyFixture("own_tab.dat", name)});
   ASSERT_EQ(h->projects->PageCount(), 3);
