@@ -53,6 +53,8 @@ constexpr int kWaitMargin = 8;
 // The turning picture of a busy page has this many steps.
 constexpr int kBusyPictureSteps = 7;
 constexpr int kIconSize = 16;
+// The scan manager's state once its thread has done its work.
+constexpr int kScanDone = 100;
 
 bool FileExists(const std::string& path) {
   std::error_code error;
@@ -693,7 +695,7 @@ void TProjectFrame::ProgressTick() {
   }
   if (scanManager_.IsScanning()) {
     progressBar_->setValue(scanManager_.ScanProgress());
-    if (scanManager_.ScanState() == kFileThreadDone) QueueScanStop();
+    if (scanManager_.ScanState() == kScanDone) QueueScanStop();
     inProgressTick_ = false;
     return;
   }
@@ -708,7 +710,10 @@ void TProjectFrame::QueueScanStop() {
   // The stop runs after this call returns: its handlers (the main window's
   // end of the scan) may take this page away.
   TScanManager* manager = &scanManager_;
-  QTimer::singleShot(0, qApp, [manager] { manager->StopScan(); });
+  QTimer::singleShot(0, qApp, [manager] {
+    // Someone else may have stopped it meanwhile.
+    if (manager->IsScanning()) manager->StopScan();
+  });
 }
 
 TDateTime TProjectFrame::Now() const { return env_.Clock ? env_.Clock->Now() : quorta::Now(); }

@@ -12,6 +12,8 @@
 #include "SimProcess.h"
 #include "WallClockUnit.h"
 
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -142,6 +144,27 @@ TEST_F(ProjectRecording, MoreDevicesThanTheLimitAreReducedByTheUserAndNoneLeaveA
     EXPECT_EQ(lines.at(0), Text(3032));
     EXPECT_EQ(lines.at(1), Text(3085));
   }
+}
+
+TEST_F(ProjectRecording, TheAbortButtonStopsAScanWithTheDevicesFoundSoFar) {
+  program.folder.Write("INIFiles/scan.ini",
+                       "[COM3]\nMode=1\nAddress=97\n[COM4]\nMode=1\nAddress=97\n"
+                       "[COM5]\nMode=1\nAddress=97\n[COM6]\nMode=1\nAddress=97\n");
+  ASSERT_TRUE(scanSettings->LoadFromFile(Settings().ScanSettingsFileName()));
+  TProjectFrame* page = list->NewMeasuringPage();
+  int found = -1;
+  scanManager->OnScanStarted = [page] { page->StartScanDisplay(); };
+  scanManager->OnScanStopped = [page, &found] { found = page->FinishScanDisplay(); };
+  scanManager->StartScan();
+  ASSERT_TRUE(WaitUntil([this] { return scanManager->Devices().Count() >= 1; }, 60s));
+  page->AbortButton()->click();
+  ASSERT_TRUE(WaitUntil([&found] { return found >= 0; }, 60s));
+  EXPECT_TRUE(scanManager->Aborted);
+  EXPECT_FALSE(scanManager->IsScanning());
+  EXPECT_GE(found, 1);
+  EXPECT_LT(found, 4) << "the scan did not run to its end";
+  EXPECT_TRUE(selectionSizes.empty());
+  EXPECT_EQ(page->Devices().Count(), found);
 }
 
 TEST_F(ProjectRecording, RefusedStartsKeepTheSettingsAndARecordingFillsFileAndArrays) {
