@@ -98,15 +98,13 @@ std::string TimeStampName() {
 }
 
 // The filters of the open dialog, chosen by OpenDlgFltIndx (1..5).
-const QStringList& OpenFilters() {
-  static const QStringList filters = {
-      QStringLiteral("Quorta data files (*.dat)"),
-      QStringLiteral("Logging unit files (*.csv)"),
-      QStringLiteral("Recordings and sensor logs (*.qlr *.qlrx)"),
-      QStringLiteral("All files (*)"),
-      QStringLiteral("All readable files (*.dat *.csv *.qlr *.qlrx)"),
+QStringList OpenFilters(const TProgSettings& settings) {
+  const auto filter = [&settings](int textId, const char* patterns) {
+    return QString::fromStdString(settings.GetText(textId)) + QStringLiteral(" (") + QLatin1String(patterns) +
+           QLatin1Char(')');
   };
-  return filters;
+  return {filter(5094, "*.dat"), filter(5095, "*.csv"), filter(5096, "*.qlr *.qlrx"), filter(5097, "*"),
+          filter(5098, "*.dat *.csv *.qlr *.qlrx")};
 }
 
 class TWaitCursor {
@@ -146,10 +144,6 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     // and nothing is announced, since there is nothing the user could fix.
     helpAvailable_ = IsExistingFile(settings_.HelpFileName());
   }
-  settings_.OnStatus = [this](int durationMs, int panel, const std::string& text) {
-    ShowStatusMessage(durationMs, panel, text);
-  };
-
   scanTimer_ = new QTimer(this);
   scanTimer_->setObjectName(QStringLiteral("scanTimer"));
   scanTimer_->setSingleShot(true);
@@ -175,7 +169,9 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   statusBar()->setSizeGripEnabled(false);
 
   // A data view uses Ctrl+F (search the grid) and Ctrl+A (fit the axes) itself.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  // Dropped in Shutdown: focus still moves while the base widget is torn down.
+  focusConnection_ =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
 
   auto* styleShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
   styleShortcut->setContext(Qt::ApplicationShortcut);
@@ -374,6 +370,9 @@ void TMainForm::CreatePager() {
 }
 
 void TMainForm::RegisterCallbacks() {
+  settings_.OnStatus = [this](int durationMs, int panel, const std::string& text) {
+    ShowStatusMessage(durationMs, panel, text);
+  };
   projects_.OnPagesChanged = [this] { PagesChanged(); };
   projects_.OnRecordingRestart = [this] { RecordingRestart(); };
   projects_.OnChartDoubleClick = [this] { ChartDoubleClick(); };
@@ -605,11 +604,11 @@ void TMainForm::OpenLogFile() {
   QFileDialog dialog(this, QString::fromStdString(Text(5007)), QString::fromStdString(settings_.DataFolder()));
   dialog.setObjectName(QStringLiteral("prgOpenDialog"));
   dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setNameFilters(OpenFilters());
-  const int filterIndex = settings_.OpenDlgFltIndx();
-  dialog.selectNameFilter(OpenFilters().value(filterIndex - 1, OpenFilters().last()));
+  const QStringList filters = OpenFilters(settings_);
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters.value(settings_.OpenDlgFltIndx() - 1, filters.last()));
   if (dialog.exec() != QDialog::Accepted) return;
-  settings_.SetOpenDlgFltIndx(static_cast<int>(OpenFilters().indexOf(dialog.selectedNameFilter())) + 1);
+  settings_.SetOpenDlgFltIndx(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
   std::vector<std::string> files;
   for (const QString& file : dialog.selectedFiles()) files.push_back(file.toStdString());
   OpenFiles(files);
@@ -662,7 +661,8 @@ void TMainForm::SaveAsLogFile() {
   QFileDialog dialog(this, QString::fromStdString(Text(13)), QString::fromStdString(settings_.DataFolder()));
   dialog.setObjectName(QStringLiteral("prgSaveDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({QStringLiteral("Quorta data files (*.dat)"), QStringLiteral("All files (*)")});
+  const QStringList filters = OpenFilters(settings_);
+  dialog.setNameFilters({filters[0], filters[3]});
   dialog.setDefaultSuffix(QStringLiteral("dat"));
   // The replace question comes from SaveActivePageAs, in the program's own words.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -1030,6 +1030,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
+  disconnect(focusConnection_);
   idleTimer_->stop();
   scanTimer_->stop();
   delayActionTimer_->stop();

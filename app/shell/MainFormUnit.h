@@ -232,6 +232,7 @@ class TMainForm final : public QMainWindow {
   bool continuePending_ = false;
   bool shutdownPending_ = false;
   bool shutDown_ = false;
+  QMetaObject::Connection focusConnection_;
   bool closing_ = false;
 };
 
