@@ -57,8 +57,7 @@ class TLibraryLinks final : public TLinks {
   void CloseAll() override {
     CloseAllPorts_DMB();
     CloseAllPorts_QLX();
-    // Network connections are closed here as well once the network link
-    // library answers; until then none is ever open.
+    CloseAllConnections_KTP();
   }
 
   TLinkAnswer GetFullInfo(const TLinkTarget& target, std::int32_t linkOption) override {

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace quorta {
 namespace {
@@ -36,32 +35,6 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-std::vector<std::string_view> SplitBars(std::string_view line) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    const std::size_t bar = line.find('|');
-    if (bar == std::string_view::npos) {
-      parts.push_back(line);
-      return parts;
-    }
-    parts.push_back(line.substr(0, bar));
-    line.remove_prefix(bar + 1);
-  }
-}
-
-// Whether a devices.txt line is the device's: SensorID and serial text,
-// each trimmed, equal ignoring case. Its setting, when it is.
-std::optional<TDeviceViewSetting> SettingOfDevice(std::string_view line, const TAbstractDevice& device) {
-  std::string sensorId;
-  std::string serial;
-  auto setting = ParseDeviceViewSettingLine(line, sensorId, serial);
-  if (!setting || !EqualsIgnoringCase(TrimBlanks(sensorId), TrimBlanks(device.GetSensorID())) ||
-      !EqualsIgnoringCase(TrimBlanks(serial), TrimBlanks(device.GetSerialText()))) {
-    return std::nullopt;
-  }
-  return setting;
-}
-
 }  // namespace
 
 std::string DeviceViewSettingLine(std::string_view sensorId, std::string_view serialText,
@@ -72,32 +45,20 @@ std::string DeviceViewSettingLine(std::string_view sensorId, std::string_view se
                      setting.Expanded ? 1 : 0);
 }
 
-std::optional<TDeviceViewSetting> ParseDeviceViewSettingLine(std::string_view line, std::string& sensorId,
-                                                             std::string& serialText) {
-  const std::vector<std::string_view> parts = SplitBars(line);
-  if (parts.size() < 5) return std::nullopt;
-  TDeviceViewSetting setting;
-  const auto mask = ParseIntegerText(parts[2]);
-  if (!mask || *mask < 0) return std::nullopt;
-  setting.ShownChannels = static_cast<std::uint64_t>(*mask);
-  std::istringstream colors{std::string(parts[3])};
-  std::string word;
-  while (colors >> word) {
-    std::size_t used = 0;
-    try {
-      const unsigned long value = std::stoul(word, &used, 16);
-      if (used != word.size() || value > 0xFFFFFFFFul) return std::nullopt;
-      setting.Colors.push_back(static_cast<TColor>(value));
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+std::vector<std::string> DeviceViewSettingFields(std::string_view line) {
+  std::vector<std::string> fields;
+  while (true) {
+    const std::size_t bar = line.find('|');
+    fields.emplace_back(TrimBlanks(line.substr(0, bar)));
+    if (bar == std::string_view::npos) return fields;
+    line.remove_prefix(bar + 1);
   }
-  const std::string_view expanded = TrimBlanks(parts[4]);
-  if (expanded != "0" && expanded != "1") return std::nullopt;
-  setting.Expanded = expanded == "1";
-  sensorId = std::string(parts[0]);
-  serialText = std::string(parts[1]);
-  return setting;
+}
+
+bool IsDeviceViewSettingLineOf(std::string_view line, const TAbstractDevice& device) {
+  const std::vector<std::string> fields = DeviceViewSettingFields(line);
+  return fields.size() >= 2 && EqualsIgnoringCase(fields[0], TrimBlanks(device.GetSensorID())) &&
+         EqualsIgnoringCase(fields[1], TrimBlanks(device.GetSerialText()));
 }
 
 TMeasDataHandler::TMeasDataHandler(TProgSettings& settings, TMeasDataViews views)
@@ -125,7 +86,8 @@ void TMeasDataHandler::AllocateRows(int rows, int channels) {
 void TMeasDataHandler::BindDevices(TDeviceList* devices, const TFileDataRec& rec, bool showStates) {
   devices_ = devices;
   if (!devices) return;
-  if (views_.Tree) views_.Tree->ShowDevices(*devices, showStates);
+  LoadDeviceViewSettingLines();
+  if (views_.Tree) views_.Tree->ShowDevices(*devices, deviceSettingLines_, showStates);
   if (views_.Limits) views_.Limits->ShowDevices(*devices);
   if (views_.RecordInfo) views_.RecordInfo->ShowRecord(rec, *devices);
   RebuildQuantities(*devices);
@@ -136,7 +98,6 @@ void TMeasDataHandler::BindDevices(TDeviceList* devices, const TFileDataRec& rec
     }
     views_.Data->RebuildGrid();
   }
-  ApplyDeviceViewSettings(*devices);
 }
 
 void TMeasDataHandler::RebuildQuantities(const TDeviceList& devices) {
@@ -170,21 +131,11 @@ int TMeasDataHandler::ChannelQuantity(int channel) const {
 
 std::string TMeasDataHandler::DevicesFileName() const { return settings_.DevicesFileName(); }
 
-void TMeasDataHandler::ApplyDeviceViewSettings(const TDeviceList& devices) {
+void TMeasDataHandler::LoadDeviceViewSettingLines() {
   const std::string path = DevicesFileName();
   std::error_code error;
   deviceSettingLines_ = std::filesystem::is_regular_file(path, error) ? ReadTextLines(path)
                                                                       : std::vector<std::string>();
-  if (!views_.Tree) return;
-  for (int d = 0; d < devices.Count(); ++d) {
-    const TAbstractDevice& device = *devices.Get(d);
-    for (const std::string& line : deviceSettingLines_) {
-      if (const auto setting = SettingOfDevice(line, device)) {
-        views_.Tree->ApplyDeviceSetting(d, *setting);
-        break;
-      }
-    }
-  }
 }
 
 bool TMeasDataHandler::SaveDeviceViewSettings(const TDeviceList& devices) {
@@ -201,7 +152,7 @@ bool TMeasDataHandler::SaveDeviceViewSettings(const TDeviceList& devices) {
     const std::string line =
         DeviceViewSettingLine(device.GetSensorID(), device.GetSerialText(), views_.Tree->DeviceSetting(d));
     const auto same = std::find_if(lines.begin(), lines.end(), [&](const std::string& existing) {
-      return SettingOfDevice(existing, device).has_value();
+      return IsDeviceViewSettingLineOf(existing, device);
     });
     if (same != lines.end()) {
       *same = line;

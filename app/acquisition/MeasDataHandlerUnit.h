@@ -82,16 +82,21 @@ struct TDeviceViewSetting {
 // (colours as 8 hexadecimal digits, each followed by a blank).
 std::string DeviceViewSettingLine(std::string_view sensorId, std::string_view serialText,
                                   const TDeviceViewSetting& setting);
-// No value when the line is not of that form.
-std::optional<TDeviceViewSetting> ParseDeviceViewSettingLine(std::string_view line, std::string& sensorId,
-                                                             std::string& serialText);
+// The '|'-separated fields of a devices.txt line, each trimmed.
+std::vector<std::string> DeviceViewSettingFields(std::string_view line);
+// Whether a devices.txt line is the device's: its first two fields equal
+// SensorID and serial text, ignoring case and surrounding blanks.
+bool IsDeviceViewSettingLineOf(std::string_view line, const TAbstractDevice& device);
 
 enum class TDeviceStateMark { None, Good, Error };
 
 class TDeviceTreeView {
  public:
   virtual ~TDeviceTreeView() = default;
-  virtual void ShowDevices(const TDeviceList& devices, bool showStates) = 0;
+  // settingLines: the lines of devices.txt; the view takes each device's
+  // line from them, field by field.
+  virtual void ShowDevices(const TDeviceList& devices, const std::vector<std::string>& settingLines,
+                           bool showStates) = 0;
   virtual TDeviceViewSetting DeviceSetting(int deviceIndex) const = 0;
   virtual void ApplyDeviceSetting(int deviceIndex, const TDeviceViewSetting& setting) = 0;
   // An empty text with TDeviceStateMark::None clears the device's state.
@@ -262,7 +267,7 @@ class TMeasDataHandler {
   void RebuildQuantities(const TDeviceList& devices);
   // The shown arrays become copies of the stored ones.
   void ShareStoredAsShown();
-  void ApplyDeviceViewSettings(const TDeviceList& devices);
+  void LoadDeviceViewSettingLines();
   int LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
   std::string DevicesFileName() const;
   int DataRow(int gridRow) const;

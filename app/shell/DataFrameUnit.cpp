@@ -316,7 +316,11 @@ void TDataFrame::CreateMenus() {
   connect(plot_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { chartMenu_->popup(plot_->mapToGlobal(at)); });
   connect(grid_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { gridMenu_->popup(grid_->viewport()->mapToGlobal(at)); });
+          [this, comment](const QPoint& at) {
+            // Without a comment window behind it the item would do nothing.
+            comment->setEnabled(static_cast<bool>(OnCommentRequest));
+            gridMenu_->popup(grid_->viewport()->mapToGlobal(at));
+          });
 }
 
 void TDataFrame::ApplyTexts() {

@@ -45,28 +45,6 @@ constexpr int kSettleMs = 500;
 constexpr int kChannelCodeBase = 256;
 constexpr TColor kSilver = 0xC0C0C0;
 
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return std::string();
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> SplitBars(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    const auto bar = line.find('|', start);
-    if (bar == std::string_view::npos) {
-      fields.push_back(Trimmed(line.substr(start)));
-      break;
-    }
-    fields.push_back(Trimmed(line.substr(start, bar - start)));
-    start = bar + 1;
-  }
-  return fields;
-}
-
 std::optional<TColor> HexColour(std::string_view word) {
   if (word.empty()) return std::nullopt;
   std::uint32_t value = 0;
@@ -217,11 +195,9 @@ void TDeviceTreeFrame::FillTree(const TDeviceList* devices, const std::vector<st
 
     std::vector<std::string> stored;
     for (const std::string& line : settingLines) {
-      auto fields = SplitBars(line);
-      if (fields.size() >= 2 && EqualsIgnoringCase(fields[0], device.GetSensorID()) &&
-          EqualsIgnoringCase(fields[1], device.GetSerialText())) {
-        fields.resize(std::max<std::size_t>(fields.size(), 5));
-        stored = std::move(fields);
+      if (IsDeviceViewSettingLineOf(line, device)) {
+        stored = DeviceViewSettingFields(line);
+        stored.resize(std::max<std::size_t>(stored.size(), 5));
         break;
       }
     }
@@ -558,8 +534,9 @@ QLabel* TDeviceTreeFrame::ChannelLabel(int deviceIndex, int channelIndex) const 
 
 // --- the data handler's view interface ---------------------------------------
 
-void TDeviceTreeFrame::ShowDevices(const TDeviceList& devices, bool showStates) {
-  FillTree(&devices, {});
+void TDeviceTreeFrame::ShowDevices(const TDeviceList& devices, const std::vector<std::string>& settingLines,
+                                   bool showStates) {
+  FillTree(&devices, settingLines);
   if (!showStates) {
     for (int d = 0; d < BranchCount(); ++d) SetDeviceStatus(d, dcsClear, std::string());
   }

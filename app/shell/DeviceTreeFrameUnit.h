@@ -81,7 +81,8 @@ class TDeviceTreeFrame : public QScrollArea, public TDeviceTreeView {
   std::function<void(int device, bool expanded)> OnExpandChanged;
 
   // TDeviceTreeView
-  void ShowDevices(const TDeviceList& devices, bool showStates) override;
+  void ShowDevices(const TDeviceList& devices, const std::vector<std::string>& settingLines,
+                   bool showStates) override;
   TDeviceViewSetting DeviceSetting(int deviceIndex) const override;
   void ApplyDeviceSetting(int deviceIndex, const TDeviceViewSetting& setting) override;
   void ShowDeviceState(int deviceIndex, const std::string& text, TDeviceStateMark mark) override;

@@ -108,6 +108,7 @@ TProjectFrame::TProjectFrame(int pageId, bool measuringPage, const TPageEnvironm
       dispatcher_(environment.Dispatcher ? *environment.Dispatcher : MainThreadDispatcher()),
       measuringPage_(measuringPage),
       alive_(std::make_shared<bool>(true)) {
+  if (!env_.ScanSettings) env_.ScanSettings = &GetScanSettings();
   CreateControls();
   CreateViews();
   ApplyTexts();

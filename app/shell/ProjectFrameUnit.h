@@ -54,8 +54,7 @@ class TWallClock;
 struct TPageEnvironment {
   TProgSettings* Settings = nullptr;
   TScanManager* ScanManager = nullptr;
-  // Tells whether a file page's devices can still be reached (continue);
-  // without it no page can continue.
+  // Tells whether a file page's devices can still be reached (continue).
   const TScanSettings* ScanSettings = nullptr;
   TLinks* Links = nullptr;
   TMainThreadDispatcher* Dispatcher = nullptr;

@@ -8,6 +8,7 @@
 #include "ScanManagerUnit.h"
 #include "SimProcess.h"
 #include "deviceListUnit.h"
+#include "tcplink32.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,14 @@ TEST_F(SimNetworkAcquisition, GatewaysAreFoundAndMeasured) {
   EXPECT_DOUBLE_EQ(devices.Get(0)->GetChannelValue(1), 31.0);
   EXPECT_EQ(devices.Get(0)->GetErrorCount(), 0);
   EXPECT_EQ(devices.Get(0)->GetStateText(), "OK");
+
+  // Closing all links closes the network connections too (a new scan or a
+  // continued recording starts on fresh ones).
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.41", 5000), 1);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.42", 10002), 1);
+  LibraryLinks().CloseAll();
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.41", 5000), 0);
+  EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.42", 10002), 0);
 }
 
 TEST_F(SimNetworkAcquisition, AnAddressWithoutGatewayIsSkipped) {

@@ -24,7 +24,10 @@ TDateTime At(int y, int mo, int d, int h, int mi, int s) { return *TryEncodeDate
 
 class FakeTree : public TDeviceTreeView {
  public:
-  void ShowDevices(const TDeviceList& devices, bool) override { shownCount = devices.Count(); }
+  void ShowDevices(const TDeviceList& devices, const std::vector<std::string>& settingLines, bool) override {
+    shownCount = devices.Count();
+    shownLines = settingLines;
+  }
   TDeviceViewSetting DeviceSetting(int deviceIndex) const override {
     TDeviceViewSetting setting;
     setting.ShownChannels = 5u + static_cast<unsigned>(deviceIndex);
@@ -46,6 +49,7 @@ class FakeTree : public TDeviceTreeView {
     TDeviceStateMark mark;
   };
   int shownCount = 0;
+  std::vector<std::string> shownLines;
   int valueShows = 0;
   std::vector<std::pair<int, TDeviceViewSetting>> applied;
   std::vector<State> states;
@@ -484,20 +488,19 @@ TEST_F(DataHandlerTest, DeviceViewSettingsReplaceTheDevicesLinesInDevicesTxt) {
   {
     std::ofstream out(path, std::ios::binary);
     out << "OTHER 1.0|99|1|000000FF |0|\r\n"
-        // The device's line, found although its case and blanks differ.
-        << "wt2 1.10 | 1234|1|00000000 |0|\r\n";
+        // The device's line, found although its case and blanks differ and
+        // its other fields are damaged.
+        << "wt2 1.10 | 1234|x|ZZ |2|\r\n";
   }
   ASSERT_TRUE(handler->SaveDeviceViewSettings(devices));
   const auto lines = testing::FileLines(path);
   EXPECT_THAT(lines, ElementsAre("OTHER 1.0|99|1|000000FF |0|", "WT2 1.10|1234|5|000000FF 0000FF00 |1|",
                                  "WT2 1.10|5678|6|000000FF 0000FF01 |0|"));
 
-  // Binding hands each device its line.
+  // Binding hands the tree the file's lines.
   handler->BindDevices(&devices, TFileDataRec{}, false);
-  ASSERT_EQ(treeView->applied.size(), 2u);
-  EXPECT_EQ(treeView->applied[1].first, 1);
-  EXPECT_EQ(treeView->applied[1].second.ShownChannels, 6u);
-  EXPECT_THAT(treeView->applied[1].second.Colors, ElementsAre(0xFFu, 0xFF01u));
+  EXPECT_EQ(treeView->shownCount, 2);
+  EXPECT_THAT(treeView->shownLines, ElementsAreArray(lines));
 
   // Two devices that cannot be told apart are not saved.
   TDeviceList twins;
@@ -506,32 +509,32 @@ TEST_F(DataHandlerTest, DeviceViewSettingsReplaceTheDevicesLinesInDevicesTxt) {
   EXPECT_FALSE(handler->SaveDeviceViewSettings(twins));
 }
 
-TEST_F(DataHandlerTest, BindingFindsTheDevicesLineIgnoringCaseAndBlanks) {
+TEST_F(DataHandlerTest, WithoutDevicesTxtBindingHandsTheTreeNoLines) {
   TDeviceList devices;
   testing::AddTwoQlxDevices(devices);
-  {
-    std::ofstream out(program.settings->DevicesFileName(), std::ios::binary);
-    out << " wt2 1.10|5678 |3|00000001 00000002 |1|\r\n";
-  }
   handler->BindDevices(&devices, TFileDataRec{}, false);
-  ASSERT_EQ(treeView->applied.size(), 1u);
-  EXPECT_EQ(treeView->applied[0].first, 1);
-  EXPECT_EQ(treeView->applied[0].second.ShownChannels, 3u);
-  EXPECT_TRUE(treeView->applied[0].second.Expanded);
+  EXPECT_EQ(treeView->shownCount, 2);
+  EXPECT_TRUE(treeView->shownLines.empty());
 }
 
-TEST(DeviceViewSettingLineTest, MalformedLinesAreIgnored) {
-  std::string id;
-  std::string serial;
-  for (const char* line : {"", "a|b|c|d|e|", "a|b|-1||0|", "a|b|3|XYZ |0|", "a|b|3||2|", "a|b|3|"}) {
-    EXPECT_FALSE(ParseDeviceViewSettingLine(line, id, serial).has_value()) << line;
-  }
-  const auto setting = ParseDeviceViewSettingLine("X|S1|7||1|", id, serial);
-  ASSERT_TRUE(setting.has_value());
-  EXPECT_EQ(id, "X");
-  EXPECT_EQ(serial, "S1");
-  EXPECT_TRUE(setting->Colors.empty());
-  EXPECT_TRUE(setting->Expanded);
+TEST(DeviceViewSettingLineTest, LinesBelongToTheirDeviceBySensorIdAndSerialIgnoringCaseAndBlanks) {
+  const auto device = testing::MakeQlx("WT2 1.10", 5678, 'a');
+  const struct {
+    const char* line;
+    bool belongs;
+  } cases[] = {
+      {"WT2 1.10|5678|3|00000001 |1|", true},
+      {" wt2 1.10 |5678 |3|00000001 |1|", true},
+      {"WT2 1.10|5678|not a mask|not a colour|2|", true},  // damaged fields are read one by one later
+      {"WT2 1.10|5678", true},
+      {"WT2 1.10|1234|3||1|", false},
+      {"WT2 1.11|5678|3||1|", false},
+      {"WT2 1.10", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDeviceViewSettingLineOf(c.line, *device), c.belongs) << c.line;
+  EXPECT_THAT(DeviceViewSettingFields(" a | b|3|00000001 00000002 |1|"),
+              ElementsAre("a", "b", "3", "00000001 00000002", "1", ""));
 }
 
 TEST_F(DataHandlerTest, UpdateFileTimesTakesFirstAndLastRow) {
