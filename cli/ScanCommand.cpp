@@ -2,14 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "AbstractDeviceUnit.h"
+#include "CaseTextUnit.h"
 #include "ChannelUnit.h"
+#include "IniFileUnit.h"
 #include "LinkDispatchUnit.h"
+#include "NumberTextUnit.h"
 #include "ProgramPathsUnit.h"
 
 namespace quorta::cli {
@@ -51,6 +56,25 @@ void PrintDevice(const TAbstractDevice& device, bool json) {
   }
 }
 
+// The COM ports the file asks to search that are not on this machine: the
+// scan passes over them, so they are named here rather than ending in a bare
+// "no device found".
+std::vector<std::string> MissingComPorts(const std::string& path, const TScanSettings& settings) {
+  std::vector<std::string> missing;
+  const TIniFile ini(path);
+  for (const std::string& section : ini.ReadSections()) {
+    if (section.size() < 4 || !EqualsIgnoringCase(std::string_view(section).substr(0, 3), "COM")) continue;
+    const auto port = ParseIntegerText(std::string_view(section).substr(3));
+    if (!port || *port < 1 || *port > 255 || ini.ReadInteger(section, "Mode", smNoScan) == smNoScan) continue;
+    const auto& entries = settings.Entries();
+    const bool present = std::any_of(entries.begin(), entries.end(), [&](const TScanPortRec& entry) {
+      return !IsNetworkProtocol(entry.Protocol) && entry.Port == *port;
+    });
+    if (!present) missing.push_back("COM" + std::to_string(*port));
+  }
+  return missing;
+}
+
 }  // namespace
 
 TScanResult ScanDevices(TCliSession& session, const std::string& scanIniPath) {
@@ -60,6 +84,8 @@ TScanResult ScanDevices(TCliSession& session, const std::string& scanIniPath) {
   TScanResult result;
   result.settings = std::make_unique<TScanSettings>(session.Settings());
   if (!result.settings->LoadFromFile(path)) throw TCliFailure("cannot read the scan settings " + path);
+  for (const std::string& port : MissingComPorts(path, *result.settings))
+    std::fprintf(stderr, "port missing: %s is not on this machine (passed over)\n", port.c_str());
   result.manager = std::make_unique<TScanManager>(session.Settings(), *result.settings,
                                                   TScanEnvironment{nullptr, &session.Dispatcher(), 0, 500ms});
   // The found devices are printed by the caller; what cannot be reached is said here.

@@ -222,7 +222,8 @@ void TDataFrame::CreateChart() {
       ZoomBy(80);
       return;
     }
-    if (OnChartDoubleClick) OnChartDoubleClick();
+    // The cursor tool moves with the mouse; a double click there is no undo.
+    if (!cursorOn_ && OnChartDoubleClick) OnChartDoubleClick();
   });
   connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this, [this] {
     // The library has zoomed every value axis with the rectangle.

@@ -68,7 +68,7 @@ TEST(CliPorts, ListsTheComportsIniEntries) {
 }
 
 TEST(CliHelp, EveryCommandHasHelp) {
-  for (const char* command : {"ports", "classes"}) {
+  for (const char* command : {"ports", "scan", "record", "info", "convert", "classes"}) {
     const auto run = Cli({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_NE(run.stdoutText.find("Usage"), std::string::npos) << command;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "SimProcess.h"
 #include "TempDir.h"
 
+using quorta::testsupport::RunAndSignalAfterOutput;
 using quorta::testsupport::RunToExit;
 using quorta::testsupport::SimProcess;
 using quorta::testsupport::TempDir;
@@ -99,6 +102,25 @@ TEST_F(CliRecording, ScanRecordInfoAndConvert) {
             "date,time,PX52 ST 1.24 4µm(c),PX52 ST 1.24 Temp [°C],comment");
 }
 
+TEST_F(CliRecording, CtrlCOrSigtermEndsTheRecordingWithTheFileComplete) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const std::string data = dir_.File("stopped-" + std::to_string(signal) + ".dat");
+    const auto record =
+        RunAndSignalAfterOutput(QUORTA_CLI_PATH,
+                                {"record", "--interval", "10", "--duration", "3600", "--scan-ini", ScanIni(), "--out", data},
+                                "\t42000", signal, std::chrono::seconds(120));
+    EXPECT_EQ(record.exitCode, 0) << "signal " << signal << ": " << record.stderrText;
+    const auto file = FileLines(data);
+    const auto dataMark = std::find(file.begin(), file.end(), "*Data*");
+    ASSERT_NE(dataMark, file.end()) << "signal " << signal;
+    const auto recorded = file.end() - dataMark - 2;
+    EXPECT_GE(recorded, 1);
+    EXPECT_EQ(file[3], "RecordCount\t" + std::to_string(recorded)) << "the header counts every line written";
+    const auto info = Cli({"info", data, "--json"});
+    EXPECT_EQ(info.exitCode, 0) << info.stderrText;
+  }
+}
+
 TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
   TempDir empty;
   std::ofstream(empty.File("scan.ini")) << "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=122\n";
@@ -110,6 +132,7 @@ TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
     const char* message;
   } cases[] = {
       {{"scan", "--scan-ini", empty.File("scan.ini")}, 1, "no device found"},
+      {{"scan", "--scan-ini", empty.File("missing-port.ini")}, 1, "port missing: COM77"},
       {{"scan", "--scan-ini", empty.File("missing-port.ini")}, 1, "no device found"},
       {{"scan", "--scan-ini", empty.File("none.ini")}, 1, "no scan settings"},
       {{"record", "--interval", "9", "--count", "1", "--scan-ini", ScanIni()}, 2, "interval is invalid"},

@@ -347,6 +347,12 @@ TEST_F(DataFrameTest, AxisClickAndChartDoubleClickReachTheCallbacks) {
   EXPECT_EQ(clicked, (std::vector<int>{0, 3})) << "SatLevel on the left, ISO on the right";
   QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, area.center());
   EXPECT_EQ(doubleClicks, 1);
+  view().SetCursor(0, true);
+  ASSERT_TRUE(view().CursorActive());
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, area.center());
+  EXPECT_EQ(doubleClicks, 1) << "the cursor tool keeps its double clicks";
+  view().SetCursor(0, false);
   view().SelectAxis(3);
   EXPECT_EQ(view().SelectedAxis(), 3);
   EXPECT_TRUE(chart->axisRect()->axes(QCPAxis::atRight).last()->tickLabelFont().bold());

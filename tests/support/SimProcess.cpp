@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -215,8 +216,14 @@ void SimProcess::EndChild() {
 
 std::string SimProcess::StderrText() const { return ReadTextFile(stderrPath_); }
 
-ProcessRun RunToExit(const std::string& executable, const std::vector<std::string>& args,
-                     std::chrono::milliseconds timeout) {
+namespace {
+
+// Runs the program with stdin at end of file; `whileRunning` is called with
+// its pid and the path of its standard output and returns how long is left
+// to wait for the end.
+template <typename WhileRunning>
+ProcessRun RunWith(const std::string& executable, const std::vector<std::string>& args,
+                   WhileRunning&& whileRunning) {
   TempDir dir;
   const std::string outPath = dir.File("stdout.txt");
   const std::string errPath = dir.File("stderr.txt");
@@ -227,12 +234,36 @@ ProcessRun RunToExit(const std::string& executable, const std::vector<std::strin
     const UniqueFd err = OpenForWriting(errPath);
     const pid_t pid = Spawn(executable, args, input.read.Get(), out.Get(), err.Get());
     input.write.Reset();  // stdin at end of file
-    const auto code = WaitChild(pid, timeout);
+    const std::chrono::milliseconds left = whileRunning(pid, outPath);
+    const auto code = WaitChild(pid, left);
     run.exitCode = code ? *code : EndByForce(pid);
   }
   run.stdoutText = ReadTextFile(outPath);
   run.stderrText = ReadTextFile(errPath);
   return run;
+}
+
+}  // namespace
+
+ProcessRun RunToExit(const std::string& executable, const std::vector<std::string>& args,
+                     std::chrono::milliseconds timeout) {
+  return RunWith(executable, args, [timeout](pid_t, const std::string&) { return timeout; });
+}
+
+ProcessRun RunAndSignalAfterOutput(const std::string& executable, const std::vector<std::string>& args,
+                                   const std::string& marker, int signal, std::chrono::milliseconds timeout) {
+  return RunWith(executable, args, [&](pid_t pid, const std::string& outPath) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (ReadTextFile(outPath).find(marker) != std::string::npos) {
+        ::kill(pid, signal);
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(deadline - Clock::now(), Clock::duration(std::chrono::seconds(10))));
+  });
 }
 
 SimRun RunSimToExit(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {

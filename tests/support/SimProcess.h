@@ -87,6 +87,11 @@ using SimRun = ProcessRun;
 ProcessRun RunToExit(const std::string& executable, const std::vector<std::string>& args,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// As RunToExit, but once the program's standard output holds `marker` it is
+// sent `signal`; the result is how it ended after that.
+ProcessRun RunAndSignalAfterOutput(const std::string& executable, const std::vector<std::string>& args,
+                                   const std::string& marker, int signal, std::chrono::milliseconds timeout);
+
 // Runs quorta-sim with the given arguments and stdin at end of file (so a
 // good configuration stops at once) and waits for it to end; after the
 // time-out it is killed and the result says so (exit code 128 + SIGKILL).
