@@ -19,6 +19,18 @@ bool AxisLabelsUseExponent(double minimum, double maximum) {
   return std::fabs(minimum) > 9999 || std::fabs(maximum) > 9999;
 }
 
+std::string ExponentLabelText(double value) {
+  if (value == 0 || !std::isfinite(value)) return std::isfinite(value) ? "0.0E+0" : fmt::format("{}", value);
+  int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  double mantissa = value / std::pow(10.0, exponent);
+  // 9.96 shows as 10.0 with one decimal: it is 1.0 of the next power.
+  if (std::fabs(std::round(mantissa * 10) / 10) >= 10) {
+    ++exponent;
+    mantissa /= 10;
+  }
+  return fmt::format("{:.1f}E{:+d}", mantissa, exponent);
+}
+
 TPlotMargins PlotMarginsForAxes(int visibleAxes) {
   const int n = std::max(visibleAxes, 0);
   int left = std::max(37 * n, 70);

@@ -20,6 +20,9 @@ TAxisRange InitialAxisRange(double a, double b);
 // Labels switch to a short exponent form ("#.0E+0") when either end of the
 // range exceeds 9999 in magnitude.
 bool AxisLabelsUseExponent(double minimum, double maximum);
+// A label in that form: one decimal, "E", the exponent's sign and its digits
+// ("2.0E+7", "-1.5E-3", "0.0E+0").
+std::string ExponentLabelText(double value);
 
 struct TPlotMargins {
   int Left = 0;

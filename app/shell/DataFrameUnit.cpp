@@ -53,6 +53,31 @@ double KeyToDateTime(double key) { return key / 86400.0 + kUnixEpochAsDateTime; 
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// Value axis ticks: in the exponent format (number format "e") the short
+// form "2.0E+7" rather than the library's "2.0e+07", so stacked axes keep
+// clear of each other; other formats as the library writes them.
+class TValueAxisTicker : public QCPAxisTicker {
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    if (formatChar == QLatin1Char('e')) return Q(ExponentLabelText(tick));
+    return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+  }
+};
+
+// A value axis of the plot with the view's tick lengths, grid pen and ticker.
+QCPAxis* NewValueAxis(QCPAxisRect& rect, QCPAxis::AxisType side, const std::string& title) {
+  QCPAxis* axis = rect.addAxis(side);
+  axis->setLabel(Q(title));
+  axis->setTickLength(0, kTickLength);
+  axis->setSubTickLength(0, kSubTickLength);
+  axis->setTicker(QSharedPointer<QCPAxisTicker>(new TValueAxisTicker));
+  // Tight paddings: the next axis of the side stands only 70 pixels further out.
+  axis->setTickLabelPadding(2);
+  axis->setLabelPadding(2);
+  axis->grid()->setPen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
+  return axis;
+}
+
 }  // namespace
 
 // The points of one series: all of them, and for long series an envelope
@@ -366,13 +391,9 @@ int TDataFrame::AddAxis(const std::string& title, double a, double b) {
   const TAxisRange range = InitialAxisRange(a, b);
   state->initialMin = range.Minimum;
   state->initialMax = range.Maximum;
-  state->axis = plot_->axisRect()->addAxis(QCPAxis::atLeft);
-  state->axis->setLabel(Q(title));
-  state->axis->setTickLength(0, kTickLength);
-  state->axis->setSubTickLength(0, kSubTickLength);
+  state->axis = NewValueAxis(*plot_->axisRect(), QCPAxis::atLeft, title);
   state->axis->setRange(range.Minimum, range.Maximum);
   state->axis->grid()->setVisible(false);
-  state->axis->grid()->setPen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
   axes_.push_back(std::move(state));
   ApplyLabelFormats();
   return static_cast<int>(axes_.size()) - 1;
@@ -401,12 +422,8 @@ void TDataFrame::LayoutAxes() {
     state.onLeft = !state.visible || visibleCount % 2 == 0;
     if (state.visible) ++visibleCount;
     QCPAxis* old = state.axis;
-    QCPAxis* axis = rect->addAxis(state.onLeft ? QCPAxis::atLeft : QCPAxis::atRight);
-    axis->setLabel(Q(state.title));
-    axis->setTickLength(0, kTickLength);
-    axis->setSubTickLength(0, kSubTickLength);
+    QCPAxis* axis = NewValueAxis(*rect, state.onLeft ? QCPAxis::atLeft : QCPAxis::atRight, state.title);
     axis->setRange(old ? old->range() : QCPRange(state.initialMin, state.initialMax));
-    axis->grid()->setPen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
     axis->grid()->setVisible(state.gridLines && state.visible);
     QFont font = baseFont;
     font.setBold(static_cast<int>(i) == selectedAxis_);

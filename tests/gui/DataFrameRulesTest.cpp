@@ -27,6 +27,17 @@ TEST(DataFrameRules, LabelsUseExponentAbove9999) {
   EXPECT_FALSE(AxisLabelsUseExponent(-10, 110));
 }
 
+TEST(DataFrameRules, ExponentLabelsHaveOneDecimalAndAShortSignedExponent) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {2e7, "2.0E+7"},     {-2.5e6, "-2.5E+6"}, {12345, "1.2E+4"}, {99999, "1.0E+5"},
+      {0.0015, "1.5E-3"},  {0, "0.0E+0"},       {1, "1.0E+0"},   {8e5, "8.0E+5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExponentLabelText(c.value), c.text) << c.value;
+}
+
 TEST(DataFrameRules, MarginsForVisibleAxes) {
   struct Case {
     int axes, left, right;
