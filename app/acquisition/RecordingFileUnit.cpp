@@ -3,6 +3,7 @@
 #include "DataFileStreamUnit.h"
 #include "MeasDataHandlerUnit.h"
 #include "ProgSettingsUnit.h"
+#include "ProgramPathsUnit.h"
 #include "UserInterfaceUnit.h"
 #include "deviceListUnit.h"
 
@@ -20,14 +21,10 @@ namespace fs = std::filesystem;
 constexpr int kMaxSameMinuteFiles = 99;
 constexpr const char* kMakerTag = "varnel";
 
-bool IsExistingFolder(const std::string& path) {
+// Anything by that name, a folder too, takes the name.
+bool NameTaken(const std::string& path) {
   std::error_code error;
-  return !path.empty() && fs::is_directory(path, error);
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && fs::exists(path, error);
+  return fs::exists(path, error);
 }
 
 // A name in the folder that no file has yet: yymmdd_hhnn.dat, else
@@ -38,7 +35,7 @@ std::string FreeRecordingPath(const std::string& folder, TDateTime startTime) {
   for (int n = 1; n <= kMaxSameMinuteFiles; ++n) {
     const std::string name = n == 1 ? base : fmt::format("{}_{}.dat", stem, n);
     const std::string path = (fs::path(folder) / name).string();
-    if (!FileExists(path)) return path;
+    if (!NameTaken(path)) return path;
   }
   return {};
 }
@@ -99,10 +96,10 @@ TRecordingRequest RecordingRequestFromSettings(const TProgSettings& settings) {
 }
 
 std::optional<std::string> ChooseRecordingFolder(TProgSettings& settings) {
-  if (IsExistingFolder(settings.DataDirectory())) return settings.DataDirectory();
+  if (FolderExists(settings.DataDirectory())) return settings.DataDirectory();
   const std::optional<std::string> picked =
       settings.UserInterface().AskFolder(settings.GetText(210), settings.DataFolder());
-  if (!picked || !IsExistingFolder(*picked)) return std::nullopt;
+  if (!picked || !FolderExists(*picked)) return std::nullopt;
   settings.SetDataDirectory(*picked);
   return picked;
 }

@@ -32,6 +32,11 @@ bool FolderExists(const std::string& path) {
   return !path.empty() && fs::is_directory(path, error);
 }
 
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_regular_file(path, error);
+}
+
 bool FolderIsWritable(const std::string& path) {
   return FolderExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }

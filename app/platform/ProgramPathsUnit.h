@@ -86,6 +86,8 @@ std::string ExecutableFolder();
 
 // True when the path names an existing folder.
 bool FolderExists(const std::string& path);
+// True when the path names an existing regular file.
+bool FileExists(const std::string& path);
 
 // True when the folder exists and this process may create files in it.
 bool FolderIsWritable(const std::string& path);

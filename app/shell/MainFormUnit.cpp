@@ -8,12 +8,14 @@
 #include "MainIconsUnit.h"
 #include "MainThreadDispatcherUnit.h"
 #include "ProgSettingsUnit.h"
+#include "ProgramPathsUnit.h"
 #include "ProjectListUnit.h"
 #include "ScanManagerUnit.h"
 #include "StartScanFormUnit.h"
 #include "StatusPanelsUnit.h"
 #include "StyleUnit.h"
 #include "UserInterfaceUnit.h"
+#include "WaitCursorUnit.h"
 #include "scanSettingsUnit.h"
 
 #include <QAction>
@@ -71,11 +73,6 @@ class TPager final : public QTabWidget {
   }
 };
 
-bool IsExistingFile(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
-
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code error;
   if (std::filesystem::equivalent(a, b, error)) return true;
@@ -107,14 +104,6 @@ QStringList OpenFilters(const TProgSettings& settings) {
           filter(5098, "*.dat *.csv *.qlr *.qlrx")};
 }
 
-class TWaitCursor {
- public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -142,7 +131,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     settings_.LoadHistory();
     // Help pages are optional: without them the Help action stays disabled
     // and nothing is announced, since there is nothing the user could fix.
-    helpAvailable_ = IsExistingFile(settings_.HelpFileName());
+    helpAvailable_ = FileExists(settings_.HelpFileName());
   }
   scanTimer_ = new QTimer(this);
   scanTimer_->setObjectName(QStringLiteral("scanTimer"));
@@ -475,7 +464,7 @@ TMainActionInputs TMainForm::ActionInputs() const {
     p.Busy = page->IsBusy();
     p.Recording = page->IsRecording();
     p.Modified = page->IsModified();
-    p.FileExists = IsExistingFile(page->FileName());
+    p.FileExists = FileExists(page->FileName());
     p.CanExportView = page->CanExportView();
     p.CanImport = page->CanImport();
     p.CanPrint = page->CanPrint();
@@ -635,7 +624,7 @@ void TMainForm::OpenHistoryEntry(int historyIndex) {
 void TMainForm::SaveLogFile() {
   TProjectFrame* page = projects_.ActivePage();
   if (!page) return;
-  if (!page->Record().IsValid() || !IsExistingFile(page->FileName())) {
+  if (!page->Record().IsValid() || !FileExists(page->FileName())) {
     SaveAsLogFile();
     return;
   }
@@ -652,7 +641,7 @@ void TMainForm::SaveLogFile() {
 
 std::string TMainForm::ProposedSaveName() const {
   TProjectFrame* page = projects_.ActivePage();
-  if (page && IsExistingFile(page->FileName())) return std::filesystem::path(page->FileName()).stem().string() + ".dat";
+  if (page && FileExists(page->FileName())) return std::filesystem::path(page->FileName()).stem().string() + ".dat";
   return TimeStampName() + ".dat";
 }
 
@@ -675,14 +664,14 @@ void TMainForm::SaveActivePageAs(const std::string& fileName) {
   TProjectFrame* page = projects_.ActivePage();
   if (!page || fileName.empty()) return;
   const auto failed = [this, &fileName] { settings_.MsgBoxText(Text(5042) + "\n" + fileName, mkError, mbOK); };
-  if (IsExistingFile(page->FileName()) && SamePath(fileName, page->FileName())) {
+  if (FileExists(page->FileName()) && SamePath(fileName, page->FileName())) {
     if (page->HoldsConvertedData())
       failed();
     else
       SaveLogFile();
     return;
   }
-  if (IsExistingFile(fileName)) {
+  if (FileExists(fileName)) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return;
     std::error_code error;
@@ -727,7 +716,7 @@ bool TMainForm::ClosePageQuery(int tabIndex) {
     SaveLogFile();
     return true;
   }
-  if (IsExistingFile(page->FileName()) && !page->HoldsConvertedData() && page->IsModified()) {
+  if (FileExists(page->FileName()) && !page->HoldsConvertedData() && page->IsModified()) {
     switch (settings_.MsgBox(5044, mkConfirmation, mbYesNoCancel)) {
       case mrYes:
         SaveLogFile();
@@ -972,7 +961,7 @@ void TMainForm::ChartDoubleClick() { UndoZoom(); }
 
 void TMainForm::RebuildLastOpenedMenu() {
   const std::vector<TLastOpenedItem> items = LastOpenedItems(
-      settings_.History(), IsExistingFile, [this](const std::string& path) { return projects_.IsFileOpen(path); });
+      settings_.History(), FileExists, [this](const std::string& path) { return projects_.IsFileOpen(path); });
   for (std::size_t i = 0; i < lastOpenedActions_.size(); ++i) {
     QAction* item = lastOpenedActions_[i];
     if (i < items.size()) {
@@ -1043,7 +1032,7 @@ void TMainForm::Shutdown() {
   for (int i = pager_->count() - 1; i >= 0; --i) {
     const int id = projects_.PageIdAtTab(i);
     if (TProjectFrame* page = projects_.PageById(id); page && shutdownPending_ && page->Record().IsValid() &&
-                                                     IsExistingFile(page->FileName()))
+                                                     FileExists(page->FileName()))
       page->SaveInPlace();
     projects_.RemovePage(id);
   }

@@ -5,6 +5,7 @@
 #include "IniFileUnit.h"
 #include "MainThreadDispatcherUnit.h"
 #include "NumberTextUnit.h"
+#include "ProgramPathsUnit.h"
 
 #include <fmt/format.h>
 
@@ -48,11 +49,6 @@ std::string FactoryChannelColor(int n) {
 int ReadRanged(const TIniFile& ini, const char* section, const char* key, int defaultValue, int low, int high) {
   const int value = ini.ReadInteger(section, key, defaultValue);
   return value >= low && value <= high ? value : defaultValue;
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_regular_file(path, error);
 }
 
 std::string PadTwo(long long number) { return fmt::format("{:02}", number); }

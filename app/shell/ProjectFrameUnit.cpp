@@ -11,10 +11,12 @@
 #include "MeasDataHandlerUnit.h"
 #include "MeasThreadUnit.h"
 #include "ProgSettingsUnit.h"
+#include "ProgramPathsUnit.h"
 #include "RecordInfoViewUnit.h"
 #include "RecordingFileUnit.h"
 #include "ScanManagerUnit.h"
 #include "UserInterfaceUnit.h"
+#include "WaitCursorUnit.h"
 #include "WallClockUnit.h"
 #include "scanSettingsUnit.h"
 
@@ -55,20 +57,6 @@ constexpr int kBusyPictureSteps = 7;
 constexpr int kIconSize = 16;
 // The scan manager's state once its thread has done its work.
 constexpr int kScanDone = 100;
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && fs::is_regular_file(path, error);
-}
-
-// Restores the cursor when the scope ends.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QIcon RecordingIcon() {
   QPixmap pixmap(kIconSize, kIconSize);

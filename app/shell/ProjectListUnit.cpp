@@ -3,6 +3,7 @@
 #include "CaseTextUnit.h"
 #include "MainThreadDispatcherUnit.h"
 #include "ProgSettingsUnit.h"
+#include "ProgramPathsUnit.h"
 #include "ScanManagerUnit.h"
 #include "UserInterfaceUnit.h"
 
@@ -17,11 +18,6 @@ namespace quorta {
 namespace {
 
 TProjectList* installedList = nullptr;
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(path, error);
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "SimProcess.h"
 #include "TempDir.h"
 
+using quorta::testsupport::ReadFileLines;
 using quorta::testsupport::RunAndSignalAfterOutput;
 using quorta::testsupport::RunToExit;
 using quorta::testsupport::SimProcess;
@@ -29,16 +30,6 @@ constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"se
       "generator":{"kind":"constant","value":42000}},
      {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,
       "generator":{"kind":"constant","value":23.5}}]}]}]})json";
-
-std::vector<std::string> FileLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 class CliRecording : public ::testing::Test {
  protected:
@@ -78,7 +69,7 @@ TEST_F(CliRecording, ScanRecordInfoAndConvert) {
   }
   EXPECT_EQ(lines, 2);
 
-  const auto file = FileLines(data);
+  const auto file = ReadFileLines(data);
   ASSERT_GE(file.size(), 4u);
   EXPECT_NE(file[0].find(" Data File"), std::string::npos);
   EXPECT_EQ(file[3], "RecordCount\t2");
@@ -110,7 +101,7 @@ TEST_F(CliRecording, CtrlCOrSigtermEndsTheRecordingWithTheFileComplete) {
                                 {"record", "--interval", "10", "--duration", "3600", "--scan-ini", ScanIni(), "--out", data},
                                 "\t42000", signal, std::chrono::seconds(120));
     EXPECT_EQ(record.exitCode, 0) << "signal " << signal << ": " << record.stderrText;
-    const auto file = FileLines(data);
+    const auto file = ReadFileLines(data);
     const auto dataMark = std::find(file.begin(), file.end(), "*Data*");
     ASSERT_NE(dataMark, file.end()) << "signal " << signal;
     const auto recorded = file.end() - dataMark - 2;

@@ -8,6 +8,7 @@
 #include "DeviceTreeFrameUnit.h"
 #include "MainFormFixture.h"
 #include "SimProcess.h"
+#include "TempDir.h"
 #include "StartScanFormUnit.h"
 
 #include <QTableView>
@@ -40,16 +41,6 @@ constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"se
    "channels":[
      {"name":"SatLevel","unit":"%","lower":0,"upper":1000,"decimals":1,"dataSize":2,
       "generator":{"kind":"constant","value":37.5}}]}]}]})json";
-
-std::vector<std::string> FileLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // Points QUORTA_COMPORTS_INI at the simulator's ports for the test's lifetime.
 class ComportsOverride {
@@ -178,7 +169,7 @@ TEST_F(MainFormEndToEnd, ScanRecordStopAndReopen) {
   EXPECT_FALSE(filePage->IsMeasuringPage());
   EXPECT_EQ(filePage->FileName(), fileName);
 
-  const auto lines = FileLines(fileName);
+  const auto lines = testsupport::ReadFileLines(fileName);
   const auto mark = std::find(lines.begin(), lines.end(), "*Data*");
   ASSERT_NE(mark, lines.end());
   const long dataLines = lines.end() - mark - 2;
@@ -241,7 +232,7 @@ TEST_F(MainFormAutoStart, ScansAndRecordsWithoutBeingAsked) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(data_.Path())) files.push_back(entry.path().string());
   ASSERT_EQ(files.size(), 1u);
-  const auto lines = FileLines(files[0]);
+  const auto lines = testsupport::ReadFileLines(files[0]);
   const auto mark = std::find(lines.begin(), lines.end(), "*Data*");
   ASSERT_NE(mark, lines.end());
   EXPECT_EQ(lines[3], "RecordCount\t" + std::to_string(lines.end() - mark - 2));

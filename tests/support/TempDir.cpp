@@ -41,4 +41,14 @@ std::string ReadTextFile(const std::string& path) {
   return text.str();
 }
 
+std::vector<std::string> ReadFileLines(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace quorta::testsupport

@@ -2,6 +2,7 @@
 // A fresh directory below $TMPDIR (or /tmp), removed with everything in it.
 
 #include <string>
+#include <vector>
 
 namespace quorta::testsupport {
 
@@ -22,5 +23,7 @@ class TempDir {
 };
 
 std::string ReadTextFile(const std::string& path);  // empty when missing
+// The file's lines as bytes, without their line ends (LF or CR LF).
+std::vector<std::string> ReadFileLines(const std::string& path);
 
 }  // namespace quorta::testsupport

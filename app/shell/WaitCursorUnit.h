@@ -1,0 +1,16 @@
+#pragma once
+// The wait cursor for the length of a scope.
+
+#include <QGuiApplication>
+
+namespace quorta {
+
+class TWaitCursor {
+ public:
+  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+}  // namespace quorta
