@@ -211,4 +211,13 @@ TEST_F(EchoBusTest, EchoingInterface) {
   EXPECT_EQ(err, 0);
   EXPECT_EQ(state, 2);
   EXPECT_EQ(code, -3);
+
+  // The state alone, without values.
+  state = 0;
+  code = 0;
+  err = -1;
+  EXPECT_STREQ(GetDeviceState_QLX(kCom, 'k', &state, &code, &err), "Service");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(code, -3);
 }
