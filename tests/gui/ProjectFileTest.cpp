@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 namespace quorta {
@@ -94,6 +95,30 @@ TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesI
   EXPECT_EQ(list->PageIdAtTab(-1), -1);
   EXPECT_NE(page->PageId(), other->PageId());
   EXPECT_TRUE(Ui().messages.empty());
+}
+
+TEST_F(ProjectFile, APageWithoutScanSettingsOfItsOwnChecksContinueAgainstTheProgramsOnes) {
+  // The program's scan settings, on a port map of this test where COM3 is present.
+  const std::string portMap = program.folder.Write("comports.ini", "[Ports]\nCOM3=/dev/null\n");
+  ::setenv("QUORTA_COMPORTS_INI", portMap.c_str(), 1);
+  const std::string scanIni = program.folder.Write("program-scan.ini", "[COM3]\nMode=1\nAddress=97\n");
+  ASSERT_TRUE(GetScanSettings().LoadFromFile(scanIni));
+
+  TPageEnvironment environment = list->Environment();
+  environment.ScanSettings = nullptr;
+  TProjectList programList(environment);
+  QTabWidget programPager;
+  programList.SetPager(&programPager);
+  TProjectFrame* page = programList.OpenFile(CopyFixture("own_tab.dat"), true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  EXPECT_TRUE(page->CanContinue()) << "COM3 of its devices is in the program's scan settings";
+
+  program.folder.Write("comports.ini", "[Ports]\nCOM4=/dev/null\n");
+  ASSERT_TRUE(GetScanSettings().LoadFromFile(scanIni));
+  EXPECT_FALSE(page->CanContinue()) << "COM3 is gone";
+  ::unsetenv("QUORTA_COMPORTS_INI");
+  programList.SetPager(nullptr);
 }
 
 TEST_F(ProjectFile, AMissingFileGivesMessage5009AndAnUnreadableOne5008WithoutAPage) {
