@@ -18,11 +18,12 @@ function(quorta_link_library target version_script)
 endfunction()
 
 # An executable of the portable folder: at the top of the build tree, finding
-# the link libraries in INIFiles/ beside it.
+# the link libraries in INIFiles/ beside it and nowhere else, in the build tree
+# as where it is installed (a copy of the folder runs as it is).
 function(quorta_program target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-    BUILD_RPATH "\$ORIGIN/INIFiles"
+    BUILD_WITH_INSTALL_RPATH TRUE
     INSTALL_RPATH "\$ORIGIN/INIFiles")
 endfunction()
 

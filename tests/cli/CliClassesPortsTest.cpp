@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "SimProcess.h"
@@ -72,5 +73,32 @@ TEST(CliHelp, EveryCommandHasHelp) {
     const auto run = Cli({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_NE(run.stdoutText.find("Usage"), std::string::npos) << command;
+  }
+}
+
+// The program finds its link libraries in INIFiles beside it and nowhere
+// else: a copy of the folder runs, and a missing library stops the start
+// with the loader's message naming it.
+TEST(CliLibraries, TheProgramFolderRunsWhereItIsCopiedAndAMissingLibraryStopsTheStart) {
+  namespace fs = std::filesystem;
+  const fs::path built(QUORTA_CLI_PATH);
+  const char* libraries[] = {"libserlink32.so", "libtcplink32.so", "libfieldbus32.so"};
+  for (const char* missing : {"", "libserlink32.so", "libtcplink32.so", "libfieldbus32.so"}) {
+    quorta::testsupport::TempDir folder;
+    fs::create_directory(fs::path(folder.Path()) / "INIFiles");
+    const fs::path program = fs::path(folder.Path()) / built.filename();
+    fs::copy_file(built, program);
+    for (const char* library : libraries) {
+      if (std::string(library) != missing)
+        fs::copy_file(built.parent_path() / "INIFiles" / library, fs::path(folder.Path()) / "INIFiles" / library);
+    }
+    const auto run = RunToExit(program.string(), {"classes", "iso", "300"});
+    if (*missing == 0) {
+      EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+      EXPECT_EQ(run.stdoutText, "8.26\t9\n");
+    } else {
+      EXPECT_EQ(run.exitCode, 127) << missing;
+      EXPECT_NE(run.stderrText.find(missing), std::string::npos) << run.stderrText;
+    }
   }
 }
