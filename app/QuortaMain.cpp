@@ -2,15 +2,15 @@
 // window user interface, the project list and the main window on the Qt
 // event loop.
 
-#include "MainFormUnit.h"
-#include "MainIconsUnit.h"
-#include "ProgSettingsUnit.h"
-#include "ProgramPathsUnit.h"
-#include "ProjectListUnit.h"
-#include "QtDispatcherUnit.h"
-#include "QtUserInterfaceUnit.h"
-#include "SingleInstanceUnit.h"
-#include "UserInterfaceUnit.h"
+#include "shell/MainForm.h"
+#include "shell/MainIcons.h"
+#include "settings/ProgSettings.h"
+#include "platform/ProgramPaths.h"
+#include "shell/ProjectList.h"
+#include "shell/QtDispatcher.h"
+#include "shell/QtUserInterface.h"
+#include "shell/SingleInstance.h"
+#include "platform/UserInterface.h"
 
 #include <QApplication>
 #include <QMessageBox>

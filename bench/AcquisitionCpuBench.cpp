@@ -19,13 +19,13 @@
 #include <sstream>
 #include <string>
 
-#include "MainThreadDispatcherUnit.h"
-#include "MeasThreadUnit.h"
-#include "ProgSettingsUnit.h"
-#include "ScanThreadUnit.h"
-#include "SimProcess.h"
-#include "TempDir.h"
-#include "deviceListUnit.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/MeasThread.h"
+#include "settings/ProgSettings.h"
+#include "acquisition/ScanThread.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+#include "devices/DeviceList.h"
 
 namespace {
 

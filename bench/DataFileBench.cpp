@@ -7,15 +7,15 @@
 // The two steps run as separate processes so that the peak memory of a load
 // is not that of the generation.
 
-#include "ChannelUnit.h"
-#include "DateTimeUnit.h"
-#include "FileHandlingUnit.h"
-#include "HRTimerUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "ProgSettingsUnit.h"
-#include "SensorInfoUnit.h"
-#include "deviceListUnit.h"
-#include "qlxDeviceUnit.h"
+#include "devices/Channel.h"
+#include "platform/DateTime.h"
+#include "datafiles/FileHandling.h"
+#include "platform/HRTimer.h"
+#include "datafiles/MeasDataHandler.h"
+#include "settings/ProgSettings.h"
+#include "devices/SensorInfo.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
 
 #include <fmt/format.h>
 

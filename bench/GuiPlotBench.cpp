@@ -5,14 +5,14 @@
 //
 //   QT_QPA_PLATFORM=offscreen gui_plot_bench [records]
 
-#include "DataFrameUnit.h"
-#include "DataGridModelUnit.h"
-#include "FileHandlingUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "ProgSettingsUnit.h"
-#include "SensorInfoUnit.h"
-#include "deviceListUnit.h"
-#include "qlxDeviceUnit.h"
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/MeasDataHandler.h"
+#include "settings/ProgSettings.h"
+#include "devices/SensorInfo.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
 
 #include <qcustomplot.h>
 

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "SimProcess.h"
-#include "serlink32.h"
+#include "tests/support/SimProcess.h"
+#include "serlink32/serlink32.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ClassesCommand.h"
+#include "cli/ClassesCommand.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "ContaminationClassUnit.h"
+#include "devices/ContaminationClass.h"
 
 namespace quorta::cli {
 namespace {

@@ -2,7 +2,7 @@
 // quorta-cli classes nas|sae|iso [--row R] COUNT...: contamination classes of
 // particle counts per 100 ml, fractional and rounded up.
 
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 namespace quorta::cli {
 

@@ -1,8 +1,8 @@
-#include "CliSession.h"
+#include "cli/CliSession.h"
 
 #include <csignal>
 
-#include "AbstractDeviceUnit.h"
+#include "devices/AbstractDevice.h"
 
 namespace quorta::cli {
 namespace {

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <string>
 
-#include "MainThreadDispatcherUnit.h"
-#include "ProgSettingsUnit.h"
-#include "UserInterfaceUnit.h"
+#include "platform/MainThreadDispatcher.h"
+#include "settings/ProgSettings.h"
+#include "platform/UserInterface.h"
 
 namespace quorta::cli {
 

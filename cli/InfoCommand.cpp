@@ -1,4 +1,4 @@
-#include "InfoCommand.h"
+#include "cli/InfoCommand.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,13 +8,13 @@
 #include <iostream>
 #include <memory>
 
-#include "AbstractDeviceUnit.h"
-#include "ChannelUnit.h"
-#include "CliSession.h"
-#include "DateTimeUnit.h"
-#include "FileHandlingUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "deviceListUnit.h"
+#include "devices/AbstractDevice.h"
+#include "devices/Channel.h"
+#include "cli/CliSession.h"
+#include "platform/DateTime.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/MeasDataHandler.h"
+#include "devices/DeviceList.h"
 
 namespace quorta::cli {
 namespace {

@@ -2,7 +2,7 @@
 // quorta-cli info FILE: what a data file holds. quorta-cli convert FILE: its
 // data rows as TSV, CSV or JSON lines.
 
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 namespace quorta::cli {
 

@@ -1,4 +1,4 @@
-#include "PortsCommand.h"
+#include "cli/PortsCommand.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,8 +6,8 @@
 #include <iostream>
 #include <memory>
 
-#include "ComPortMap.h"
-#include "ProgramPathsUnit.h"
+#include "linkcommon/ComPortMap.h"
+#include "platform/ProgramPaths.h"
 
 namespace quorta::cli {
 

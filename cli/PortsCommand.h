@@ -1,7 +1,7 @@
 #pragma once
 // quorta-cli ports: the COM port map (number, device, driver, present).
 
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 namespace quorta::cli {
 

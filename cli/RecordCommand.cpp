@@ -1,4 +1,4 @@
-#include "RecordCommand.h"
+#include "cli/RecordCommand.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -10,16 +10,16 @@
 #include <iostream>
 #include <optional>
 
-#include "AbstractDeviceUnit.h"
-#include "ChannelUnit.h"
-#include "CliSession.h"
-#include "DateTimeUnit.h"
-#include "FileHandlingUnit.h"
-#include "LinkDispatchUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "MeasThreadUnit.h"
-#include "RecordingFileUnit.h"
-#include "ScanCommand.h"
+#include "devices/AbstractDevice.h"
+#include "devices/Channel.h"
+#include "cli/CliSession.h"
+#include "platform/DateTime.h"
+#include "datafiles/FileHandling.h"
+#include "acquisition/LinkDispatch.h"
+#include "datafiles/MeasDataHandler.h"
+#include "acquisition/MeasThread.h"
+#include "acquisition/RecordingFile.h"
+#include "cli/ScanCommand.h"
 
 namespace quorta::cli {
 namespace {

@@ -2,7 +2,7 @@
 // quorta-cli record: scans, then records the devices' values at a fixed
 // interval into a data file, as the program's recording page does.
 
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 namespace quorta::cli {
 

@@ -1,4 +1,4 @@
-#include "ScanCommand.h"
+#include "cli/ScanCommand.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,13 +9,13 @@
 #include <iostream>
 #include <vector>
 
-#include "AbstractDeviceUnit.h"
-#include "CaseTextUnit.h"
-#include "ChannelUnit.h"
-#include "IniFileUnit.h"
-#include "LinkDispatchUnit.h"
-#include "NumberTextUnit.h"
-#include "ProgramPathsUnit.h"
+#include "devices/AbstractDevice.h"
+#include "platform/CaseText.h"
+#include "devices/Channel.h"
+#include "platform/IniFile.h"
+#include "acquisition/LinkDispatch.h"
+#include "platform/NumberText.h"
+#include "platform/ProgramPaths.h"
 
 namespace quorta::cli {
 namespace {

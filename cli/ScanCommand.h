@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "CliCommon.h"
-#include "CliSession.h"
-#include "ScanManagerUnit.h"
-#include "scanSettingsUnit.h"
+#include "cli/CliCommon.h"
+#include "cli/CliSession.h"
+#include "acquisition/ScanManager.h"
+#include "acquisition/ScanSettings.h"
 
 namespace quorta::cli {
 

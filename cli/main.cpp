@@ -4,12 +4,12 @@
 #include <exception>
 #include <vector>
 
-#include "ClassesCommand.h"
-#include "CliCommon.h"
-#include "InfoCommand.h"
-#include "PortsCommand.h"
-#include "RecordCommand.h"
-#include "ScanCommand.h"
+#include "cli/ClassesCommand.h"
+#include "cli/CliCommon.h"
+#include "cli/InfoCommand.h"
+#include "cli/PortsCommand.h"
+#include "cli/RecordCommand.h"
+#include "cli/ScanCommand.h"
 
 int main(int argc, char** argv) {
   using namespace quorta::cli;

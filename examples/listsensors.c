@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "serlink32.h"
+#include "serlink32/serlink32.h"
 
 /* Texts from the library are Windows-1252; the terminal wants UTF-8. Bytes
  * from 0xA0 on are the same code points in both. */

@@ -2,9 +2,9 @@
 // speaks to no device, so every device request reports "device not found" and
 // no DIN-Messbus device is ever found. Texts are empty, or the error text.
 
-#include "fieldbus32.h"
+#include "fieldbus32/fieldbus32.h"
 
-#include "LinkErrors.h"
+#include "linkcommon/LinkErrors.h"
 
 #include <array>
 #include <string>

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "MeasThreadUnit.h"
-#include "scanSettingsUnit.h"
+#include "acquisition/MeasThread.h"
+#include "acquisition/ScanSettings.h"
 
 namespace {
 

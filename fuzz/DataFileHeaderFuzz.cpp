@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ChannelUnit.h"
-#include "DataLineUnit.h"
-#include "FileHandlingUnit.h"
-#include "FileLinesUnit.h"
-#include "deviceListUnit.h"
+#include "devices/Channel.h"
+#include "datafiles/DataLine.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
+#include "devices/DeviceList.h"
 
 namespace {
 

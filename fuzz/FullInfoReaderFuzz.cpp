@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "SensorInfoUnit.h"
-#include "dmbDeviceUnit.h"
-#include "qlxDeviceUnit.h"
+#include "devices/SensorInfo.h"
+#include "devices/DmbDevice.h"
+#include "devices/QlxDevice.h"
 
 namespace {
 

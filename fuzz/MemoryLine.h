@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "ByteLineUnit.h"
+#include "serlink32/ByteLine.h"
 
 namespace fuzzing {
 

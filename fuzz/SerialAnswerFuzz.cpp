@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "Com3ConnectorUnit.h"
-#include "MemoryLine.h"
-#include "PortTableUnit.h"
-#include "serlink32.h"
+#include "serlink32/Com3Connector.h"
+#include "fuzz/MemoryLine.h"
+#include "serlink32/PortTable.h"
+#include "serlink32/serlink32.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

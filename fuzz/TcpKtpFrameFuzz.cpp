@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstddef>
 
-#include "KtpFrame.h"
-#include "KtpResponder.h"
+#include "linkcommon/KtpFrame.h"
+#include "linkcommon/KtpResponder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace ktp = linkcommon::ktp;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstddef>
 
-#include "DeviceTextUnit.h"
-#include "QlxTcpFrame.h"
+#include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/QlxTcpFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -1,4 +1,4 @@
-#include "ComPortMap.h"
+#include "linkcommon/ComPortMap.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "LinkText.h"
+#include "linkcommon/LinkText.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "KodraTcpFrame.h"
+#include "linkcommon/KodraTcpFrame.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "KtpFrame.h"
+#include "linkcommon/KtpFrame.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "KtpResponder.h"
+#include "linkcommon/KtpResponder.h"
 
 #include <algorithm>
 

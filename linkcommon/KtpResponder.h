@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "KtpFrame.h"
+#include "linkcommon/KtpFrame.h"
 
 namespace linkcommon::ktp {
 

@@ -1,4 +1,4 @@
-#include "LinkErrors.h"
+#include "linkcommon/LinkErrors.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "LinkText.h"
+#include "linkcommon/LinkText.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "LinkTrace.h"
+#include "linkcommon/LinkTrace.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "QlxFrame.h"
+#include "linkcommon/QlxFrame.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,9 +1,9 @@
-#include "QlxInfoBlock.h"
+#include "linkcommon/QlxInfoBlock.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "LinkText.h"
+#include "linkcommon/LinkText.h"
 
 namespace linkcommon::qlx {
 namespace {

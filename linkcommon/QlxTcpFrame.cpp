@@ -1,6 +1,6 @@
-#include "QlxTcpFrame.h"
+#include "linkcommon/QlxTcpFrame.h"
 
-#include "QlxFrame.h"
+#include "linkcommon/QlxFrame.h"
 
 namespace linkcommon::qlxtcp {
 

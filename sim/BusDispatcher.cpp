@@ -1,4 +1,4 @@
-#include "BusDispatcher.h"
+#include "sim/BusDispatcher.h"
 
 #include <array>
 #include <random>

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "QlxFrame.h"
-#include "SimConfig.h"
-#include "SimSensor.h"
+#include "linkcommon/QlxFrame.h"
+#include "sim/SimConfig.h"
+#include "sim/SimSensor.h"
 
 namespace quorta::sim {
 

@@ -1,4 +1,4 @@
-#include "BusEngine.h"
+#include "sim/BusEngine.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "BusDispatcher.h"
-#include "PacedTransmitter.h"
-#include "PseudoTerminal.h"
-#include "QlxFrame.h"
-#include "SimConfig.h"
+#include "sim/BusDispatcher.h"
+#include "sim/PacedTransmitter.h"
+#include "sim/PseudoTerminal.h"
+#include "linkcommon/QlxFrame.h"
+#include "sim/SimConfig.h"
 
 namespace quorta::sim {
 

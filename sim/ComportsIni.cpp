@@ -1,4 +1,4 @@
-#include "ComportsIni.h"
+#include "sim/ComportsIni.h"
 
 #include <unistd.h>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "SimConfig.h"
+#include "sim/SimConfig.h"
 
 namespace quorta::sim {
 

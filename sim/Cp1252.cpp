@@ -1,4 +1,4 @@
-#include "Cp1252.h"
+#include "sim/Cp1252.h"
 
 #include <array>
 #include <cstdint>

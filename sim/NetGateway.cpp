@@ -1,4 +1,4 @@
-#include "NetGateway.h"
+#include "sim/NetGateway.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "QlxTcpFrame.h"
+#include "linkcommon/QlxTcpFrame.h"
 
 namespace quorta::sim {
 namespace {

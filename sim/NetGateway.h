@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "KtpFrame.h"
-#include "KtpResponder.h"
-#include "PseudoTerminal.h"
-#include "QlxFrame.h"
-#include "SimConfig.h"
-#include "SimSensor.h"
+#include "linkcommon/KtpFrame.h"
+#include "linkcommon/KtpResponder.h"
+#include "sim/PseudoTerminal.h"
+#include "linkcommon/QlxFrame.h"
+#include "sim/SimConfig.h"
+#include "sim/SimSensor.h"
 
 namespace quorta::sim {
 

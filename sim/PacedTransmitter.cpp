@@ -1,4 +1,4 @@
-#include "PacedTransmitter.h"
+#include "sim/PacedTransmitter.h"
 
 #include <algorithm>
 

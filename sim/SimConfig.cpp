@@ -1,4 +1,4 @@
-#include "SimConfig.h"
+#include "sim/SimConfig.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Cp1252.h"
-#include "QlxFrame.h"
+#include "sim/Cp1252.h"
+#include "linkcommon/QlxFrame.h"
 
 namespace quorta::sim {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "QlxInfoBlock.h"
-#include "ValueGenerators.h"
+#include "linkcommon/QlxInfoBlock.h"
+#include "sim/ValueGenerators.h"
 
 namespace quorta::sim {
 

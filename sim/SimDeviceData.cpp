@@ -1,8 +1,8 @@
-#include "SimDeviceData.h"
+#include "sim/SimDeviceData.h"
 
 #include <algorithm>
 
-#include "QlxInfoBlock.h"
+#include "linkcommon/QlxInfoBlock.h"
 
 namespace quorta::sim {
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "SimConfig.h"
+#include "sim/SimConfig.h"
 
 namespace quorta::sim {
 

@@ -1,9 +1,9 @@
-#include "SimSensor.h"
+#include "sim/SimSensor.h"
 
 #include <algorithm>
 
-#include "QlxFrame.h"
-#include "QlxInfoBlock.h"
+#include "linkcommon/QlxFrame.h"
+#include "linkcommon/QlxInfoBlock.h"
 
 namespace quorta::sim {
 namespace {

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "SimConfig.h"
-#include "SimDeviceData.h"
-#include "ValueGenerators.h"
+#include "sim/SimConfig.h"
+#include "sim/SimDeviceData.h"
+#include "sim/ValueGenerators.h"
 
 namespace quorta::sim {
 

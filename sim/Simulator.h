@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "BusEngine.h"
-#include "ComportsIni.h"
-#include "ControlCommand.h"
-#include "NetGateway.h"
-#include "SimConfig.h"
+#include "sim/BusEngine.h"
+#include "sim/ComportsIni.h"
+#include "sim/ControlCommand.h"
+#include "sim/NetGateway.h"
+#include "sim/SimConfig.h"
 
 namespace quorta::sim {
 

@@ -1,4 +1,4 @@
-#include "ValueGenerators.h"
+#include "sim/ValueGenerators.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,9 +19,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "PseudoTerminal.h"
-#include "SimConfig.h"
-#include "Simulator.h"
+#include "sim/PseudoTerminal.h"
+#include "sim/SimConfig.h"
+#include "sim/Simulator.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionTableUnit.h"
-#include "LinkErrors.h"
+#include "tcplink32/ConnectionTable.h"
+#include "linkcommon/LinkErrors.h"
 
 namespace tcplink {
 

@@ -1,8 +1,8 @@
-#include "HostKey.h"
+#include "tcplink32/HostKey.h"
 
 #include <algorithm>
 
-#include "LinkText.h"
+#include "linkcommon/LinkText.h"
 
 namespace tcplink {
 

@@ -3,10 +3,10 @@
 // languages file (and optional profile files), and a settings object on it
 // whose message boxes and status texts are recorded.
 
-#include "LanguageTableUnit.h"
-#include "ProgSettingsUnit.h"
-#include "TempDir.h"
-#include "UserInterfaceUnit.h"
+#include "settings/LanguageTable.h"
+#include "settings/ProgSettings.h"
+#include "tests/support/TempDir.h"
+#include "platform/UserInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // what reaches the devices, how failures are handled; the answer-line filter,
 // the preparation of the links, and measuring quantities.
 
-#include "AcquisitionFixture.h"
-#include "MainThreadDispatcherUnit.h"
-#include "MeasThreadUnit.h"
-#include "MeasuringValueUnit.h"
-#include "ScriptedLinks.h"
-#include "deviceListUnit.h"
-#include "dmbDeviceUnit.h"
-#include "qlxDeviceUnit.h"
-#include "qlxTpDeviceUnit.h"
-#include "../devices/FullInfoText.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/MeasThread.h"
+#include "datafiles/MeasuringValue.h"
+#include "tests/acquisition/ScriptedLinks.h"
+#include "devices/DeviceList.h"
+#include "devices/DmbDevice.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTpDevice.h"
+#include "tests/devices/FullInfoText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The rules of a new recording: interval and duration, the file record, the
 // data folder and file name, and when a recording goes on in a new file.
 
-#include "AcquisitionFixture.h"
-#include "MeasDataHandlerUnit.h"
-#include "RecordingFileUnit.h"
-#include "deviceListUnit.h"
-#include "qlxDeviceUnit.h"
-#include "../devices/FullInfoText.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "datafiles/MeasDataHandler.h"
+#include "acquisition/RecordingFile.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
+#include "tests/devices/FullInfoText.h"
 
 #include <gtest/gtest.h>
 

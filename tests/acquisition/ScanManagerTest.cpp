@@ -1,11 +1,11 @@
 // The scan manager: starting, restarting, continuing and stopping scans, the
 // texts it reports, and the hidden-channel filter applied to found devices.
 
-#include "AcquisitionFixture.h"
-#include "MainThreadDispatcherUnit.h"
-#include "ScanManagerUnit.h"
-#include "ScriptedLinks.h"
-#include "../devices/FullInfoText.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/ScanManager.h"
+#include "tests/acquisition/ScriptedLinks.h"
+#include "tests/devices/FullInfoText.h"
 
 #include <gtest/gtest.h>
 

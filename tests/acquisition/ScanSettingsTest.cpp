@@ -1,10 +1,10 @@
 // Scan settings: IP conversion and validity, scan.ini loading and saving with
 // the present COM ports, the entry operations, counters and the two grids.
 
-#include "AcquisitionFixture.h"
-#include "IniFileUnit.h"
-#include "TempDir.h"
-#include "scanSettingsUnit.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "platform/IniFile.h"
+#include "tests/support/TempDir.h"
+#include "acquisition/ScanSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Scan threads on a scripted bus: which requests are built, which are sent,
 // and which answers become devices.
 
-#include "AcquisitionFixture.h"
-#include "MainThreadDispatcherUnit.h"
-#include "ScanThreadUnit.h"
-#include "ScriptedLinks.h"
-#include "deviceListUnit.h"
-#include "dmbDeviceUnit.h"
-#include "qlxDeviceUnit.h"
-#include "qlxTcpDeviceUnit.h"
-#include "../devices/FullInfoText.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/ScanThread.h"
+#include "tests/acquisition/ScriptedLinks.h"
+#include "devices/DeviceList.h"
+#include "devices/DmbDevice.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTcpDevice.h"
+#include "tests/devices/FullInfoText.h"
 
 #include <gtest/gtest.h>
 

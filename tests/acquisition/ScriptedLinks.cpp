@@ -1,7 +1,7 @@
-#include "ScriptedLinks.h"
+#include "tests/acquisition/ScriptedLinks.h"
 
-#include "AbstractDeviceUnit.h"
-#include "LinkErrors.h"
+#include "devices/AbstractDevice.h"
+#include "linkcommon/LinkErrors.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 // measuring answers per target, ports that refuse to open, and a log of every
 // call, so scan and measuring logic can be checked without a bus.
 
-#include "LinkDispatchUnit.h"
+#include "acquisition/LinkDispatch.h"
 
 #include <functional>
 #include <map>

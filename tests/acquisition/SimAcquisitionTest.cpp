@@ -3,13 +3,13 @@
 // addresses it needs; independent cases are separate tests so they run in
 // parallel.
 
-#include "AcquisitionFixture.h"
-#include "MainThreadDispatcherUnit.h"
-#include "MeasThreadUnit.h"
-#include "ScanManagerUnit.h"
-#include "SimProcess.h"
-#include "deviceListUnit.h"
-#include "qlxDeviceUnit.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/MeasThread.h"
+#include "acquisition/ScanManager.h"
+#include "tests/support/SimProcess.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // against quorta-sim's gateways on loopback: a KTP gateway (searched on port
 // 5000) and a QLXTCP gateway with a sensor behind it.
 
-#include "AcquisitionFixture.h"
-#include "MainThreadDispatcherUnit.h"
-#include "MeasThreadUnit.h"
-#include "ScanManagerUnit.h"
-#include "SimProcess.h"
-#include "deviceListUnit.h"
-#include "tcplink32.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/MeasThread.h"
+#include "acquisition/ScanManager.h"
+#include "tests/support/SimProcess.h"
+#include "devices/DeviceList.h"
+#include "tcplink32/tcplink32.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SimProcess.h"
-#include "TempDir.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
 
 using quorta::testsupport::RunToExit;
 

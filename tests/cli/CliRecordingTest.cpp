@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "SimProcess.h"
-#include "TempDir.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
 
 using quorta::testsupport::ReadFileLines;
 using quorta::testsupport::RunAndSignalAfterOutput;

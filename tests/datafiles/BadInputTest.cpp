@@ -1,8 +1,8 @@
 // Files that are not what they claim: every one is refused with 1 and no
 // devices, and none stays locked.
 
-#include "DataFileTestSupport.h"
-#include "MeasDataHandlerUnit.h"
+#include "tests/datafiles/DataFileTestSupport.h"
+#include "datafiles/MeasDataHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // What the data-file tests share: devices built from records, a program
 // folder with the texts the data handler uses, and the fixture files.
 
-#include "ChannelUnit.h"
-#include "Cp1252Unit.h"
-#include "DataLineUnit.h"
-#include "FileHandlingUnit.h"
-#include "ProgSettingsUnit.h"
-#include "SensorInfoUnit.h"
-#include "deviceListUnit.h"
-#include "qlxDeviceUnit.h"
-#include "qlxTcpDeviceUnit.h"
+#include "devices/Channel.h"
+#include "platform/Cp1252.h"
+#include "datafiles/DataLine.h"
+#include "datafiles/FileHandling.h"
+#include "settings/ProgSettings.h"
+#include "devices/SensorInfo.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTcpDevice.h"
 
 #include <stdlib.h>
 

@@ -1,10 +1,10 @@
 // The measurement data handler: loading every kind of file, recordings,
 // comments, export lines, quantities and the device view settings.
 
-#include "DataFileTestSupport.h"
-#include "DateTimeUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "dmbDeviceUnit.h"
+#include "tests/datafiles/DataFileTestSupport.h"
+#include "platform/DateTime.h"
+#include "datafiles/MeasDataHandler.h"
+#include "devices/DmbDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

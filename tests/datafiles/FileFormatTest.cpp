@@ -1,8 +1,8 @@
 // The own data-file format: header and data lines as written, headers read
 // back into devices, rewrites, save-as and the file lock.
 
-#include "DataFileTestSupport.h"
-#include "DateTimeUnit.h"
+#include "tests/datafiles/DataFileTestSupport.h"
+#include "platform/DateTime.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Loading and saving in file threads: results handed to the main thread,
 // progress, and aborts.
 
-#include "DataFileTestSupport.h"
-#include "FileThreadsUnit.h"
-#include "MainThreadDispatcherUnit.h"
-#include "MeasDataHandlerUnit.h"
+#include "tests/datafiles/DataFileTestSupport.h"
+#include "datafiles/FileThreads.h"
+#include "platform/MainThreadDispatcher.h"
+#include "datafiles/MeasDataHandler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ChannelUnit.h"
+#include "devices/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ContaminationClassUnit.h"
+#include "devices/ContaminationClass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "deviceListUnit.h"
+#include "devices/DeviceList.h"
 
-#include "ActionQueueUnit.h"
-#include "FullInfoText.h"
-#include "IntegerQuickSorterUnit.h"
-#include "QuickSorterUnit.h"
-#include "dmbDeviceUnit.h"
-#include "pxTcpDeviceUnit.h"
-#include "qlxDeviceUnit.h"
-#include "qlxTcpDeviceUnit.h"
-#include "qlxTpDeviceUnit.h"
+#include "devices/ActionQueue.h"
+#include "tests/devices/FullInfoText.h"
+#include "devices/IntegerQuickSorter.h"
+#include "devices/QuickSorter.h"
+#include "devices/DmbDevice.h"
+#include "devices/PxTcpDevice.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTcpDevice.h"
+#include "devices/QlxTpDevice.h"
 
 #include <gtest/gtest.h>
 

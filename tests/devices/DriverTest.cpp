@@ -1,12 +1,12 @@
-#include "dmbDeviceUnit.h"
-#include "pxTcpDeviceUnit.h"
-#include "qlxDeviceUnit.h"
-#include "qlxTcpDeviceUnit.h"
-#include "qlxTpDeviceUnit.h"
+#include "devices/DmbDevice.h"
+#include "devices/PxTcpDevice.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTcpDevice.h"
+#include "devices/QlxTpDevice.h"
 
-#include "FullInfoText.h"
-#include "IniFileUnit.h"
-#include "ScratchDir.h"
+#include "tests/devices/FullInfoText.h"
+#include "platform/IniFile.h"
+#include "tests/devices/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

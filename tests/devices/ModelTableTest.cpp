@@ -1,8 +1,8 @@
-#include "ModelTableUnit.h"
+#include "devices/ModelTable.h"
 
-#include "FullInfoText.h"
-#include "qlxDeviceUnit.h"
-#include "qlxTpDeviceUnit.h"
+#include "tests/devices/FullInfoText.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTpDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OldDeviceUnit.h"
+#include "devices/OldDevice.h"
 
 #include <gtest/gtest.h>
 

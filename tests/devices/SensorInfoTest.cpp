@@ -1,8 +1,8 @@
-#include "SensorInfoUnit.h"
+#include "devices/SensorInfo.h"
 
-#include "FullInfoText.h"
-#include "IniFileUnit.h"
-#include "ScratchDir.h"
+#include "tests/devices/FullInfoText.h"
+#include "platform/IniFile.h"
+#include "tests/devices/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // full-info text read over a pseudo-terminal bus becomes a TQLXDevice, and
 // the measuring answer to its own request text becomes its values.
 
-#include "Cp1252Unit.h"
-#include "SimProcess.h"
-#include "qlxDeviceUnit.h"
-#include "serlink32.h"
+#include "platform/Cp1252.h"
+#include "tests/support/SimProcess.h"
+#include "devices/QlxDevice.h"
+#include "serlink32/serlink32.h"
 
 #include <gtest/gtest.h>
 

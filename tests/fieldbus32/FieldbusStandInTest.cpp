@@ -1,4 +1,4 @@
-#include "fieldbus32.h"
+#include "fieldbus32/fieldbus32.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The numbers of the data view: axis ranges, label form, margins, grid panel
 // height, percentage zoom, page texts and grid value texts.
 
-#include "DataFrameRulesUnit.h"
+#include "shell/DataFrameRules.h"
 
 #include <gtest/gtest.h>
 

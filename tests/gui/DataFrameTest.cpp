@@ -2,9 +2,9 @@
 // texts and columns, zoom, paging, filtered rows, view modes, images and the
 // incremental fill of a recording.
 
-#include "DataFrameRulesUnit.h"
-#include "DataGridModelUnit.h"
-#include "GuiFixture.h"
+#include "shell/DataFrameRules.h"
+#include "shell/DataGridModel.h"
+#include "tests/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 

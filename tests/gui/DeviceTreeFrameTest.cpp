@@ -2,8 +2,8 @@
 // colours from the INI file, statuses across refills, the measuring-point
 // settle and the four events.
 
-#include "ColorSelectorUnit.h"
-#include "GuiFixture.h"
+#include "shell/ColorSelector.h"
+#include "tests/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // optional Quorta.ini, the settings object on it, QLX devices built from
 // channel lists, and a data file loaded into a handler with its two views.
 
-#include "DataFrameUnit.h"
-#include "DeviceTreeFrameUnit.h"
-#include "FileHandlingUnit.h"
-#include "FileLinesUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "ProgSettingsUnit.h"
-#include "SensorInfoUnit.h"
-#include "TempDir.h"
-#include "deviceListUnit.h"
-#include "qlxDeviceUnit.h"
+#include "shell/DataFrame.h"
+#include "shell/DeviceTreeFrame.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
+#include "datafiles/MeasDataHandler.h"
+#include "settings/ProgSettings.h"
+#include "devices/SensorInfo.h"
+#include "tests/support/TempDir.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // DeviceLimit rows ticked, the columns of each device, and the OK and Cancel
 // rules with what closing removes from the list.
 
-#include "GuiFixture.h"
-#include "LightDevSelectFormUnit.h"
-#include "MainThreadDispatcherUnit.h"
-#include "ScanManagerUnit.h"
-#include "ScriptedLinks.h"
-#include "scanSettingsUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "shell/LightDevSelectForm.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/ScanManager.h"
+#include "tests/acquisition/ScriptedLinks.h"
+#include "acquisition/ScanSettings.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,12 +4,12 @@
 // and grid, asks before a recording is closed, stops, and reopens the
 // complete file as a file page.
 
-#include "DataFrameUnit.h"
-#include "DeviceTreeFrameUnit.h"
-#include "MainFormFixture.h"
-#include "SimProcess.h"
-#include "TempDir.h"
-#include "StartScanFormUnit.h"
+#include "shell/DataFrame.h"
+#include "shell/DeviceTreeFrame.h"
+#include "tests/gui/MainFormFixture.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+#include "shell/StartScanForm.h"
 
 #include <QTableView>
 #include <QTimer>

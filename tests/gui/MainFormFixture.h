@@ -3,14 +3,14 @@
 // scripted user interface), scan settings, scan manager, project list and
 // the Qt dispatcher, so that a test owns everything the window touches.
 
-#include "GuiFixture.h"
-#include "MainFormUnit.h"
-#include "MainThreadDispatcherUnit.h"
-#include "ProjectListUnit.h"
-#include "QtDispatcherUnit.h"
-#include "ScanManagerUnit.h"
-#include "WallClockUnit.h"
-#include "scanSettingsUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "shell/MainForm.h"
+#include "platform/MainThreadDispatcher.h"
+#include "shell/ProjectList.h"
+#include "shell/QtDispatcher.h"
+#include "acquisition/ScanManager.h"
+#include "acquisition/WallClock.h"
+#include "acquisition/ScanSettings.h"
 
 #include <QAction>
 #include <QApplication>

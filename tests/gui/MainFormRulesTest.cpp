@@ -2,11 +2,11 @@
 // actions, the Last-opened items, the status panel widths and the
 // single-instance lock.
 
-#include "LastOpenedMenuUnit.h"
-#include "MainActionsUnit.h"
-#include "SingleInstanceUnit.h"
-#include "StatusPanelsUnit.h"
-#include "TempDir.h"
+#include "shell/LastOpenedMenu.h"
+#include "shell/MainActions.h"
+#include "shell/SingleInstance.h"
+#include "shell/StatusPanels.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // Last-opened menu, closing pages and the automatic start without anything
 // to search.
 
-#include "DataFrameUnit.h"
-#include "DataGridModelUnit.h"
-#include "MainFormFixture.h"
-#include "StatusPanelsUnit.h"
-#include "StyleUnit.h"
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
+#include "tests/gui/MainFormFixture.h"
+#include "shell/StatusPanels.h"
+#include "shell/Style.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -2,8 +2,8 @@
 // closing without a button, the icon of each kind, the HTML text, the
 // layout rules and the fade-in; and one modal run answered by a timer.
 
-#include "GuiFixture.h"
-#include "MsgBoxFormUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "shell/MsgBoxForm.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 // the save thread (and aborting it), saving comments and measuring points in
 // place, the wait panel and the tool box.
 
-#include "DataFrameUnit.h"
-#include "DataGridModelUnit.h"
-#include "DeviceTreeFrameUnit.h"
-#include "ProjectFixture.h"
-#include "RecordInfoViewUnit.h"
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
+#include "shell/DeviceTreeFrame.h"
+#include "tests/gui/ProjectFixture.h"
+#include "shell/RecordInfoView.h"
 
 #include <QProgressBar>
 #include <QPushButton>

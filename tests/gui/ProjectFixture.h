@@ -3,14 +3,14 @@
 // settings on it, a scan manager, the Qt dispatcher installed for the
 // worker threads, a pager and the project list on them.
 
-#include "GuiFixture.h"
-#include "MainThreadDispatcherUnit.h"
-#include "ProjectListUnit.h"
-#include "QtDispatcherUnit.h"
-#include "ScanManagerUnit.h"
-#include "scanSettingsUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "platform/MainThreadDispatcher.h"
+#include "shell/ProjectList.h"
+#include "shell/QtDispatcher.h"
+#include "acquisition/ScanManager.h"
+#include "acquisition/ScanSettings.h"
 
-#include "LanguageTableUnit.h"
+#include "settings/LanguageTable.h"
 
 #include <QApplication>
 #include <QTabWidget>

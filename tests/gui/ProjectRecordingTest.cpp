@@ -6,11 +6,11 @@
 // Each bus of the simulator holds one sensor at address 'a', so every scan
 // asks only addresses that answer.
 
-#include "DataFrameUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "ProjectFixture.h"
-#include "SimProcess.h"
-#include "WallClockUnit.h"
+#include "shell/DataFrame.h"
+#include "datafiles/MeasDataHandler.h"
+#include "tests/gui/ProjectFixture.h"
+#include "tests/support/SimProcess.h"
+#include "acquisition/WallClock.h"
 
 #include <QPushButton>
 

@@ -2,9 +2,9 @@
 // message window, status texts to the main window's handler, the screen size
 // from the primary screen.
 
-#include "GuiFixture.h"
-#include "MsgBoxFormUnit.h"
-#include "QtUserInterfaceUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "shell/MsgBoxForm.h"
+#include "shell/QtUserInterface.h"
 
 #include <QLabel>
 #include <QPushButton>

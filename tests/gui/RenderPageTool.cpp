@@ -2,13 +2,13 @@
 // loaded into a PNG, for looking at the views without a screen:
 //   quorta_render_page <data file> <out.png> [width height]
 
-#include "DataFrameUnit.h"
-#include "DeviceTreeFrameUnit.h"
-#include "FileHandlingUnit.h"
-#include "FileLinesUnit.h"
-#include "MeasDataHandlerUnit.h"
-#include "ProgSettingsUnit.h"
-#include "deviceListUnit.h"
+#include "shell/DataFrame.h"
+#include "shell/DeviceTreeFrame.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
+#include "datafiles/MeasDataHandler.h"
+#include "settings/ProgSettings.h"
+#include "devices/DeviceList.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -3,13 +3,13 @@
 // memory and in scan.ini, the buttons with a scan on scripted links, and what
 // closing keeps.
 
-#include "GuiFixture.h"
-#include "IniFileUnit.h"
-#include "MainThreadDispatcherUnit.h"
-#include "ScanManagerUnit.h"
-#include "ScriptedLinks.h"
-#include "StartScanFormUnit.h"
-#include "scanSettingsUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "platform/IniFile.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/ScanManager.h"
+#include "tests/acquisition/ScriptedLinks.h"
+#include "shell/StartScanForm.h"
+#include "acquisition/ScanSettings.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -2,8 +2,8 @@
 // style sheet), each palette is its own and readable, indexes outside 0..9
 // fall back to the factory style, and the names of the settings.
 
-#include "GuiFixture.h"
-#include "StyleUnit.h"
+#include "tests/gui/GuiFixture.h"
+#include "shell/Style.h"
 
 #include <QApplication>
 #include <QStyle>

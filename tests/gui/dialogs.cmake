@@ -7,5 +7,3 @@ quorta_gui_test(gui_dialogs_tests
   StartScanFormTest.cpp
   LightDevSelectFormTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
-target_include_directories(gui_dialogs_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/acquisition
-  ${PROJECT_SOURCE_DIR}/linkcommon)

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ComPortMap.h"
+#include "linkcommon/ComPortMap.h"
 
 namespace fs = std::filesystem;
 using linkcommon::ComPortMap;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LinkErrors.h"
+#include "linkcommon/LinkErrors.h"
 
 using linkcommon::ErrorStateText;
 

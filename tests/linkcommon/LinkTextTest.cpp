@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LinkText.h"
+#include "linkcommon/LinkText.h"
 
 using namespace linkcommon;
 

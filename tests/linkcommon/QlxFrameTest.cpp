@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QlxFrame.h"
+#include "linkcommon/QlxFrame.h"
 
 using namespace linkcommon::qlx;
 using Bytes = std::vector<std::uint8_t>;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "LinkText.h"
-#include "QlxInfoBlock.h"
+#include "linkcommon/LinkText.h"
+#include "linkcommon/QlxInfoBlock.h"
 
 using namespace linkcommon::qlx;
 

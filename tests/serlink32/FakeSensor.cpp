@@ -1,4 +1,4 @@
-#include "FakeSensor.h"
+#include "tests/serlink32/FakeSensor.h"
 
 namespace serlink_test {
 

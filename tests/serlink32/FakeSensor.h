@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "QlxInfoBlock.h"
-#include "ScriptedPeer.h"
+#include "linkcommon/QlxInfoBlock.h"
+#include "tests/serlink32/ScriptedPeer.h"
 
 namespace serlink_test {
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ScriptedPeer.h"
-#include "serlink32.h"
+#include "tests/serlink32/ScriptedPeer.h"
+#include "serlink32/serlink32.h"
 
 using namespace serlink_test;
 

@@ -1,4 +1,4 @@
-#include "ScriptedPeer.h"
+#include "tests/serlink32/ScriptedPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>

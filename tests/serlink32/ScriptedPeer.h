@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "QlxFrame.h"
+#include "linkcommon/QlxFrame.h"
 
 namespace serlink_test {
 

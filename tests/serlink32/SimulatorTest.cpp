@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "LinkText.h"
-#include "SimProcess.h"
-#include "serlink32.h"
+#include "linkcommon/LinkText.h"
+#include "tests/support/SimProcess.h"
+#include "serlink32/serlink32.h"
 
 using quorta::testsupport::SimProcess;
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Com3ConnectorUnit.h"
-#include "FakeSensor.h"
-#include "LinkText.h"
-#include "serlink32.h"
+#include "serlink32/Com3Connector.h"
+#include "tests/serlink32/FakeSensor.h"
+#include "linkcommon/LinkText.h"
+#include "serlink32/serlink32.h"
 
 using namespace serlink_test;
 namespace qlx = linkcommon::qlx;

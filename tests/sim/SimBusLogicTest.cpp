@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BusDispatcher.h"
-#include "ControlCommand.h"
-#include "PacedTransmitter.h"
-#include "QlxFrame.h"
-#include "SimConfig.h"
+#include "sim/BusDispatcher.h"
+#include "sim/ControlCommand.h"
+#include "sim/PacedTransmitter.h"
+#include "linkcommon/QlxFrame.h"
+#include "sim/SimConfig.h"
 
 namespace quorta::sim {
 namespace {

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ComportsIni.h"
-#include "TempDir.h"
+#include "sim/ComportsIni.h"
+#include "tests/support/TempDir.h"
 
 namespace quorta::sim {
 namespace {

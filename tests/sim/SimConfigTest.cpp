@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Cp1252.h"
-#include "SimConfig.h"
+#include "sim/Cp1252.h"
+#include "sim/SimConfig.h"
 
 namespace quorta::sim {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ValueGenerators.h"
+#include "sim/ValueGenerators.h"
 
 namespace quorta::sim {
 namespace {

@@ -10,12 +10,12 @@
 #include <map>
 #include <sstream>
 
-#include "FdIo.h"
-#include "FrameReader.h"
-#include "QlxFrame.h"
-#include "QlxInfoBlock.h"
-#include "SimProcess.h"
-#include "TempDir.h"
+#include "tests/support/FdIo.h"
+#include "tests/support/FrameReader.h"
+#include "linkcommon/QlxFrame.h"
+#include "linkcommon/QlxInfoBlock.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace quorta::testsupport {
 namespace {

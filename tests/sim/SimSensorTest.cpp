@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "QlxFrame.h"
-#include "QlxInfoBlock.h"
-#include "SimConfig.h"
-#include "SimSensor.h"
+#include "linkcommon/QlxFrame.h"
+#include "linkcommon/QlxInfoBlock.h"
+#include "sim/SimConfig.h"
+#include "sim/SimSensor.h"
 
 namespace quorta::sim {
 namespace {

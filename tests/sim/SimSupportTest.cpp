@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "FdIo.h"
-#include "FrameReader.h"
-#include "PtyPair.h"
-#include "QlxFrame.h"
-#include "SimProcess.h"
+#include "tests/support/FdIo.h"
+#include "tests/support/FrameReader.h"
+#include "tests/support/PtyPair.h"
+#include "linkcommon/QlxFrame.h"
+#include "tests/support/SimProcess.h"
 
 namespace quorta::testsupport {
 namespace {

@@ -1,4 +1,4 @@
-#include "FdIo.h"
+#include "tests/support/FdIo.h"
 
 #include <fcntl.h>
 #include <poll.h>

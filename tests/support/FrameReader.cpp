@@ -1,6 +1,6 @@
-#include "FrameReader.h"
+#include "tests/support/FrameReader.h"
 
-#include "FdIo.h"
+#include "tests/support/FdIo.h"
 
 namespace quorta::testsupport {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "QlxFrame.h"
+#include "linkcommon/QlxFrame.h"
 
 namespace quorta::testsupport {
 

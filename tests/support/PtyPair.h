@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FdIo.h"
+#include "tests/support/FdIo.h"
 
 namespace quorta::testsupport {
 

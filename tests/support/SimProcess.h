@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "FdIo.h"
-#include "TempDir.h"
+#include "tests/support/FdIo.h"
+#include "tests/support/TempDir.h"
 
 namespace quorta::testsupport {
 

@@ -9,9 +9,9 @@
 
 #include <atomic>
 
-#include "KtpDevice.h"
-#include "LoopbackPeer.h"
-#include "tcplink32.h"
+#include "tests/tcplink32/KtpDevice.h"
+#include "tests/tcplink32/LoopbackPeer.h"
+#include "tcplink32/tcplink32.h"
 
 using namespace tcptest;
 

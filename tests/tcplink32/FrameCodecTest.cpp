@@ -5,10 +5,10 @@
 
 #include <numeric>
 
-#include "KodraTcpFrame.h"
-#include "KtpFrame.h"
-#include "KtpResponder.h"
-#include "QlxTcpFrame.h"
+#include "linkcommon/KodraTcpFrame.h"
+#include "linkcommon/KtpFrame.h"
+#include "linkcommon/KtpResponder.h"
+#include "linkcommon/QlxTcpFrame.h"
 
 namespace ktp = linkcommon::ktp;
 using Bytes = std::vector<std::uint8_t>;

@@ -2,7 +2,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "tcplink32.h"
+#include "tcplink32/tcplink32.h"
 
 int main(void) {
   int32_t err = -1;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopbackPeer.h"
+#include "tests/tcplink32/LoopbackPeer.h"
 
 namespace tcptest {
 

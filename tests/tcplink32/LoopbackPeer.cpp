@@ -1,4 +1,4 @@
-#include "LoopbackPeer.h"
+#include "tests/tcplink32/LoopbackPeer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "QlxTcpFrame.h"
+#include "linkcommon/QlxTcpFrame.h"
 
 namespace tcptest {
 

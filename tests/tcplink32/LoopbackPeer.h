@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "KtpFrame.h"
-#include "KtpResponder.h"
+#include "linkcommon/KtpFrame.h"
+#include "linkcommon/KtpResponder.h"
 
 namespace tcptest {
 

@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "KtpDevice.h"
-#include "LoopbackPeer.h"
-#include "QlxTcpFrame.h"
-#include "tcplink32.h"
+#include "tests/tcplink32/KtpDevice.h"
+#include "tests/tcplink32/LoopbackPeer.h"
+#include "linkcommon/QlxTcpFrame.h"
+#include "tcplink32/tcplink32.h"
 
 using namespace tcptest;
 

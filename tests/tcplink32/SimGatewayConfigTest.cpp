@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "NetGateway.h"
-#include "SimConfig.h"
+#include "sim/NetGateway.h"
+#include "sim/SimConfig.h"
 
 using namespace quorta::sim;
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "LinkText.h"
-#include "LoopbackPeer.h"
-#include "SimProcess.h"
-#include "tcplink32.h"
+#include "linkcommon/LinkText.h"
+#include "tests/tcplink32/LoopbackPeer.h"
+#include "tests/support/SimProcess.h"
+#include "tcplink32/tcplink32.h"
 
 using quorta::testsupport::SimProcess;
 

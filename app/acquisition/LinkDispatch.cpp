@@ -1,0 +1,143 @@
+#include "acquisition/LinkDispatch.h"
+
+#include "devices/AbstractDevice.h"
+#include "linkcommon/LinkErrors.h"
+#include "fieldbus32/fieldbus32.h"
+#include "serlink32/serlink32.h"
+#include "tcplink32/tcplink32.h"
+
+namespace quorta {
+namespace {
+
+std::string CopyText(const char* text) { return text ? std::string(text) : std::string(); }
+
+// KTP and QLXTCP devices share the network library's connection table. The
+// particle sensors' own protocol (PXTCP) has no functions in the library yet,
+// so its entries are searched and polled like unreachable addresses.
+TLinkAnswer NoNetworkConnection() {
+  TLinkAnswer answer;
+  answer.Error = linkcommon::errNoConnection;
+  return answer;
+}
+
+class TLibraryLinks final : public TLinks {
+ public:
+  bool IsOpen(const TLinkTarget& target) override {
+    switch (target.Protocol & kProtocolMask) {
+      case pnQLX: return IsPortOpened_QLX(target.Port) != 0;
+      case pnDMB: return IsPortOpened_DMB(target.Port) != 0;
+      case pnKTP:
+      case pnQLXTCP: return IsConnectionOpened_KTP(target.IpText.c_str(), target.Port) != 0;
+      default: return false;
+    }
+  }
+
+  std::int32_t Open(const TLinkTarget& target) override {
+    std::int32_t err = 0;
+    switch (target.Protocol & kProtocolMask) {
+      case pnQLX: OpenPortExt_QLX(target.Port, target.Baudrate, &err); return err;
+      case pnDMB: OpenPort_DMB(target.Port, &err); return err;
+      case pnKTP:
+      case pnQLXTCP: OpenConnection_KTP(target.IpText.c_str(), target.Port, &err); return err;
+      default: return linkcommon::errNoConnection;
+    }
+  }
+
+  std::int32_t Close(const TLinkTarget& target) override {
+    std::int32_t err = 0;
+    switch (target.Protocol & kProtocolMask) {
+      case pnQLX: ClosePort_QLX(target.Port, &err); return err;
+      case pnDMB: ClosePort_DMB(target.Port, &err); return err;
+      case pnKTP:
+      case pnQLXTCP: CloseConnection_KTP(target.IpText.c_str(), &err); return err;
+      default: return 0;  // no PXTCP connection is ever open
+    }
+  }
+
+  void CloseAll() override {
+    CloseAllPorts_DMB();
+    CloseAllPorts_QLX();
+    CloseAllConnections_KTP();
+  }
+
+  TLinkAnswer GetFullInfo(const TLinkTarget& target, std::int32_t linkOption) override {
+    TLinkAnswer answer;
+    switch (target.Protocol & kProtocolMask) {
+      case pnQLX:
+        answer.Text = CopyText(GetDeviceFullInfo_QLX(target.Port, target.BusAddress, &answer.Error));
+        return answer;
+      case pnDMB:
+        answer.Text = CopyText(GetDeviceFullInfo_DMB(target.Port, target.BusAddress, linkOption, &answer.Error));
+        return answer;
+      case pnKTP:
+        answer.Text = CopyText(GetDeviceFullInfo_KTP(target.IpText.c_str(), target.Port, &answer.Error));
+        return answer;
+      case pnQLXTCP:
+        answer.Text = CopyText(GetDeviceFullInfo_QLXTCP(target.IpText.c_str(), target.Port, target.GatewayBusAddress,
+                                                        &answer.Error));
+        return answer;
+      default: return NoNetworkConnection();
+    }
+  }
+
+  TLinkAnswer GetPortCount(const TLinkTarget& target) override {
+    TLinkAnswer answer;
+    switch (target.Protocol & kProtocolMask) {
+      case pnQLX:
+        answer.Value = GetPortCountInThroughputMode_QLX(target.Port, target.BusAddress, &answer.Error);
+        return answer;
+      case pnKTP:
+        answer.Value = GetPortCountInThroughputMode_KTP(target.IpText.c_str(), target.Port, &answer.Error);
+        return answer;
+      case pnQLXTCP:
+        answer.Value = GetPortCountInThroughputMode_QLXTCP(target.IpText.c_str(), target.Port,
+                                                           target.GatewayBusAddress, &answer.Error);
+        return answer;
+      default: answer.Error = linkcommon::errNoDeviceFound; return answer;
+    }
+  }
+
+  TLinkAnswer GetMeasuringValues(const TLinkTarget& target, std::int32_t linkOption,
+                                 const std::string& request) override {
+    TLinkAnswer answer;
+    switch (target.Protocol & kProtocolMask) {
+      case pnQLX:
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_QLX(target.Port, target.BusAddress, request.c_str(),
+                                                                    &answer.StateByte, &answer.StateCode,
+                                                                    &answer.Error));
+        return answer;
+      case pnDMB:
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_DMB(target.Port, target.BusAddress, linkOption,
+                                                                    request.c_str(), &answer.StateByte,
+                                                                    &answer.StateCode, &answer.Error));
+        return answer;
+      case pnKTP:
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_KTP(target.IpText.c_str(), target.Port, request.c_str(),
+                                                                    &answer.StateByte, &answer.StateCode,
+                                                                    &answer.Error));
+        return answer;
+      case pnQLXTCP:
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_QLXTCP(
+            target.IpText.c_str(), target.Port, target.GatewayBusAddress, request.c_str(), &answer.StateByte,
+            &answer.StateCode, &answer.Error));
+        return answer;
+      default: return NoNetworkConnection();
+    }
+  }
+
+  std::int32_t SetMeasuringState(const TLinkTarget& target) override {
+    if ((target.Protocol & kProtocolMask) != pnDMB) return 0;
+    std::int32_t err = 0;
+    SetMeasuringState_DMB(target.Port, target.BusAddress, 0, &err);
+    return err;
+  }
+};
+
+}  // namespace
+
+TLinks& LibraryLinks() {
+  static TLibraryLinks links;
+  return links;
+}
+
+}  // namespace quorta

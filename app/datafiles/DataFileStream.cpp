@@ -1,0 +1,129 @@
+#include "datafiles/DataFileStream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorta {
+namespace {
+constexpr std::size_t kFlushThreshold = std::size_t{64} << 10;
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool LockExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+std::string BesidePath(const std::string& path) { return path + ".~new"; }
+
+// Writes the content to a new file beside `path` and renames it over `path`.
+// Returns the new file's descriptor (locked when `lock` is set), or -1.
+int WriteBesideAndRename(const std::string& path, std::string_view content, mode_t mode, bool lock) {
+  const std::string beside = BesidePath(path);
+  ::unlink(beside.c_str());
+  const int fd = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  const bool ok = (!lock || LockExclusive(fd)) && WriteAll(fd, content) && ::fsync(fd) == 0 &&
+                  ::rename(beside.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::close(fd);
+    ::unlink(beside.c_str());
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+TDataFileStream::~TDataFileStream() { Close(); }
+
+std::unique_ptr<TDataFileStream> TDataFileStream::Create(const std::string& path) {
+  if (path.empty()) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  if (!IsRegularFile(fd) || !LockExclusive(fd) || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<TDataFileStream>(new TDataFileStream(fd, path));
+}
+
+std::unique_ptr<TDataFileStream> TDataFileStream::Open(const std::string& path) {
+  if (path.empty()) return nullptr;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // A file the user may only read can still be looked at; writing it fails.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (!IsRegularFile(fd) || !LockExclusive(fd) || ::lseek(fd, 0, SEEK_END) < 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<TDataFileStream>(new TDataFileStream(fd, path));
+}
+
+bool TDataFileStream::Append(std::string_view bytes) {
+  if (fd_ < 0 || failed_) return false;
+  pending_.append(bytes);
+  return pending_.size() < kFlushThreshold || Flush();
+}
+
+bool TDataFileStream::Flush() {
+  if (fd_ < 0) return false;
+  if (pending_.empty()) return !failed_;
+  const bool ok = ::lseek(fd_, 0, SEEK_END) >= 0 && WriteAll(fd_, pending_);
+  pending_.clear();
+  if (!ok) failed_ = true;
+  return ok;
+}
+
+bool TDataFileStream::ReadLines(TFileLines& lines) {
+  if (!Flush()) return false;
+  return lines.LoadFromDescriptor(fd_);
+}
+
+bool TDataFileStream::ReplaceContent(std::string_view content) {
+  if (!Flush()) return false;
+  struct stat info {};
+  const mode_t mode = fstat(fd_, &info) == 0 ? (info.st_mode & 0777) : 0644;
+  const int fd = WriteBesideAndRename(path_, content, mode, true);
+  if (fd < 0) return false;
+  ::close(fd_);
+  fd_ = fd;
+  failed_ = false;
+  return ::lseek(fd_, 0, SEEK_END) >= 0;
+}
+
+bool TDataFileStream::Close() {
+  if (fd_ < 0) return true;
+  const bool ok = Flush();
+  // Closing the descriptor also ends the lock.
+  ::close(fd_);
+  fd_ = -1;
+  return ok;
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view content) {
+  struct stat info {};
+  const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0644;
+  const int fd = WriteBesideAndRename(path, content, mode, false);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace quorta

@@ -1,0 +1,64 @@
+#pragma once
+// The open data file of a page or a file operation. While it is open the
+// program holds an advisory lock (flock) on it, so that a second page or a
+// second instance of the program cannot write the same file; the lock goes
+// with the descriptor, so a crash never leaves a file that cannot be opened
+// again.
+//
+// Appended lines are buffered and written out by Flush (and before any read,
+// replace or close). ReplaceContent never loses the old content when it fails:
+// the new content goes to a file beside it, is flushed to disk and then
+// renamed over the old one.
+
+#include "datafiles/FileLines.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorta {
+
+class TDataFileStream {
+ public:
+  ~TDataFileStream();
+  TDataFileStream(const TDataFileStream&) = delete;
+  TDataFileStream& operator=(const TDataFileStream&) = delete;
+
+  // Creates the file empty (an existing file is emptied), or nullptr when it
+  // cannot be created or another holder has it locked.
+  static std::unique_ptr<TDataFileStream> Create(const std::string& path);
+  // Opens an existing regular file for reading and writing; nullptr when it
+  // is missing, not a regular file, unreadable or locked by another holder.
+  static std::unique_ptr<TDataFileStream> Open(const std::string& path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+  // Appends the bytes at the end of the file (buffered).
+  bool Append(std::string_view bytes);
+  bool Flush();
+
+  // The whole file as lines (pending appends written first).
+  bool ReadLines(TFileLines& lines);
+
+  // Replaces the whole content (see above); afterwards the stream is the new
+  // file, still locked, positioned at its end.
+  bool ReplaceContent(std::string_view content);
+
+  // Writes what is pending, unlocks and closes. Safe to call twice.
+  bool Close();
+
+ private:
+  TDataFileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd_ = -1;
+  std::string path_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+// Writes the whole text to a file beside `path`, flushes it and renames it
+// over `path`. False (and `path` unchanged) on any failure.
+bool ReplaceFileContent(const std::string& path, std::string_view content);
+
+}  // namespace quorta

@@ -1,0 +1,273 @@
+#include "datafiles/DataLine.h"
+
+#include "devices/AbstractDevice.h"
+#include "devices/DeviceList.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace quorta {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c); });
+}
+
+// "hh:mm:ss" as a fraction of a day; no value for any other shape.
+bool ReadPlainTime(std::string_view time, double& fraction) {
+  if (time.size() != 8 || time[2] != ':' || time[5] != ':') return false;
+  if (!AllDigits(time.substr(0, 2)) || !AllDigits(time.substr(3, 2)) || !AllDigits(time.substr(6, 2))) return false;
+  const int hour = TwoDigits(time.data());
+  const int minute = TwoDigits(time.data() + 3);
+  const int second = TwoDigits(time.data() + 6);
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
+  return true;
+}
+
+// The column mask of a device: its settings text when that holds only '0',
+// '1' and TAB, else none (a real settings block of a device is no mask).
+std::string_view ColumnMask(const std::string& settingsText) {
+  if (settingsText.find_first_not_of("01\t") != std::string::npos) return {};
+  return settingsText;
+}
+
+// Plain decimals ("-12345.67", "3,5"), the usual content of a value field,
+// are read directly: an integer of at most 15 digits divided by a power of
+// ten is rounded correctly, so the result is that of the general reader.
+bool ReadPlainDecimal(const char* p, const char* end, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (IsDigit(c)) {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      decimals += point ? 1 : 0;
+    } else if ((c == '.' || c == ',') && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+double ParseWith(const char* begin, const char* end, char decimalPoint, bool& ok) {
+  double value = 0;
+  const auto result = fast_float::from_chars_advanced(
+      begin, end, value, fast_float::parse_options(fast_float::chars_format::general, decimalPoint));
+  ok = result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+  return value;
+}
+
+}  // namespace
+
+std::string_view TrimField(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+double ReadValueField(std::string_view field) {
+  field = TrimField(field);
+  if (field.empty()) return -1;
+  const char* begin = field.data();
+  const char* end = begin + field.size();
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '-') return -1;
+  }
+  // A number starts with a digit or the decimal point (after its sign);
+  // this also keeps out "inf" and "nan".
+  const char* first = *begin == '-' ? begin + 1 : begin;
+  if (first == end || !(IsDigit(*first) || *first == '.' || *first == ',')) return -1;
+  double value = 0;
+  if (ReadPlainDecimal(begin, end, value)) return value;
+  bool ok = false;
+  value = ParseWith(begin, end, '.', ok);
+  if (ok) return value;
+  if (std::memchr(begin, ',', static_cast<std::size_t>(end - begin)) == nullptr) return -1;
+  value = ParseWith(begin, end, ',', ok);
+  return ok ? value : -1;
+}
+
+std::string_view TFieldCursor::Next() {
+  if (done_) return {};
+  const char* begin = rest_.data();
+  const char* end = begin + rest_.size();
+  if (separator1_ == separator2_) {
+    const void* found = std::memchr(begin, separator1_, rest_.size());
+    if (!found) {
+      done_ = true;
+      return rest_;
+    }
+    const std::string_view field(begin, static_cast<std::size_t>(static_cast<const char*>(found) - begin));
+    rest_.remove_prefix(field.size() + 1);
+    ++passed_;
+    return field;
+  }
+  for (const char* p = begin; p != end; ++p) {
+    if (*p == separator1_ || *p == separator2_) {
+      const std::string_view field(begin, static_cast<std::size_t>(p - begin));
+      rest_.remove_prefix(field.size() + 1);
+      ++passed_;
+      return field;
+    }
+  }
+  done_ = true;
+  return rest_;
+}
+
+std::size_t CountSeparators(std::string_view line, char separator1, char separator2) {
+  if (separator1 == separator2) return static_cast<std::size_t>(std::count(line.begin(), line.end(), separator1));
+  std::size_t count = 0;
+  for (const char c : line) count += (c == separator1 || c == separator2) ? 1 : 0;
+  return count;
+}
+
+TDateTimeFieldReader::TDateTimeFieldReader(int currentYear) : currentYear_(currentYear) {}
+
+TDateTime TDateTimeFieldReader::Read(std::string_view date, std::string_view time) {
+  date = TrimField(date);
+  time = TrimField(time);
+  double fraction = 0;
+  if (date.size() == 10 && date[2] == '.' && date[5] == '.' && ReadPlainTime(time, fraction)) {
+    if (!lastDateValid_ || date != lastDate_) {
+      lastDateValid_ = false;
+      if (AllDigits(date.substr(0, 2)) && AllDigits(date.substr(3, 2)) && AllDigits(date.substr(6, 4))) {
+        const int year = TwoDigits(date.data() + 6) * 100 + TwoDigits(date.data() + 8);
+        const auto value = TryEncodeDate(year, TwoDigits(date.data() + 3), TwoDigits(date.data()));
+        if (value && *value >= 0) {
+          lastDate_.assign(date);
+          lastDateValue_ = *value;
+          lastDateValid_ = true;
+        }
+      }
+    }
+    if (lastDateValid_) return lastDateValue_ + fraction;
+  }
+  std::string text;
+  text.reserve(date.size() + time.size() + 1);
+  text.append(date).append(" ").append(time);
+  return ParseDateTimeText(text, currentYear_);
+}
+
+TDateTime TDateTimeFieldReader::ReadSlashed(std::string_view date, std::string_view time) {
+  date = TrimField(date);
+  char dotted[16];
+  if (date.size() >= sizeof dotted) return 0;
+  for (std::size_t i = 0; i < date.size(); ++i) dotted[i] = date[i] == '/' ? '.' : date[i];
+  return Read(std::string_view(dotted, date.size()), time);
+}
+
+TColumnPlan MakeColumnPlan(const TDeviceList& devices) {
+  TColumnPlan plan;
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice* device = devices.Get(d);
+    int remaining = device->GetChannelCount();
+    plan.ChannelCount += remaining;
+    const std::string settings = device->GetSettingsText();
+    for (const char c : ColumnMask(settings)) {
+      if (c == '\t') continue;
+      const bool read = c == '0' && remaining > 0;
+      plan.ReadColumn.push_back(read ? 1 : 0);
+      if (read) --remaining;
+    }
+    plan.ReadColumn.insert(plan.ReadColumn.end(), static_cast<std::size_t>(remaining), 1);
+  }
+  return plan;
+}
+
+bool OwnLineQualifies(std::string_view line, int channelCount, char separator) {
+  if (TrimField(line).empty()) return false;
+  return CountSeparators(line, separator, separator) >= static_cast<std::size_t>(std::max(channelCount, 0));
+}
+
+std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps,
+                              std::int32_t rowNumber, TDateTimeFieldReader& dates, TDateTime& time,
+                              std::span<double> values, std::size_t* separators) {
+  TFieldCursor fields(line, plan.Separator, plan.Separator);
+  if (hasTimeStamps) {
+    const std::string_view date = fields.Next();
+    time = dates.Read(date, fields.Next());
+  } else {
+    fields.Next();
+    time = rowNumber;
+  }
+  std::size_t channel = 0;
+  // Every column of the plan is passed, also hidden ones after the last value
+  // (a State column of a device without channels): what follows is the comment.
+  for (const std::uint8_t read : plan.ReadColumn) {
+    const std::string_view field = fields.Next();
+    if (read && channel < values.size()) values[channel++] = ReadValueField(field);
+  }
+  while (channel < values.size()) values[channel++] = -1;
+  const std::string_view rest = fields.Rest();
+  if (separators) *separators = fields.SeparatorsPassed() + CountSeparators(rest, plan.Separator, plan.Separator);
+  return TrimField(rest);
+}
+
+bool TembicLineQualifies(std::string_view line, int channelCount) {
+  if (TrimField(line).empty()) return false;
+  if (CountSeparators(line, '\t', '\t') >= static_cast<std::size_t>(std::max(channelCount, 0))) return true;
+  TFieldCursor fields(line, '\t', '\t');
+  return ReadValueField(fields.Next()) > 0;
+}
+
+void ParseTembicLine(std::string_view line, TDateTime& time, std::span<double> values) {
+  TFieldCursor fields(line, '\t', '\t');
+  const double serial = ReadValueField(fields.Next());
+  time = serial > 0 ? serial : 0;
+  const bool complete = CountSeparators(line, '\t', '\t') >= values.size();
+  for (double& value : values) value = complete ? ReadValueField(fields.Next()) : -1;
+}
+
+bool DudLineQualifies(std::string_view line) {
+  return !TrimField(line).empty() && CountSeparators(line, ',', ',') >= 2;
+}
+
+bool DudLineIsStartupNoise(std::string_view line) {
+  TFieldCursor fields(line, ',', ',');
+  for (int i = 0; i < 3; ++i) fields.Next();  // record, date, time
+  for (int i = 0; i < 4 && !fields.AtEnd(); ++i) {
+    if (ReadValueField(fields.Next()) / 100.0 > 30.0) return true;
+  }
+  return false;
+}
+
+void ParseDudLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps, std::int32_t rowNumber,
+                  TDateTimeFieldReader& dates, TDateTime& time, std::span<double> values) {
+  TFieldCursor fields(line, ',', ',');
+  fields.Next();  // record number
+  const std::string_view date = fields.Next();
+  const std::string_view clock = fields.Next();
+  time = hasTimeStamps ? dates.ReadSlashed(date, clock) : rowNumber;
+  std::size_t channel = 0;
+  for (const std::uint8_t read : plan.ReadColumn) {
+    if (channel >= values.size()) break;
+    const std::string_view field = fields.Next();
+    if (!read) continue;
+    const double raw = ReadValueField(field);
+    values[channel++] = raw == -1 ? -1 : raw / 100.0;
+  }
+  while (channel < values.size()) values[channel++] = -1;
+}
+
+}  // namespace quorta

@@ -1,0 +1,612 @@
+#include "datafiles/FileHandling.h"
+
+#include "platform/Cp1252.h"
+#include "datafiles/DataLine.h"
+#include "datafiles/HeaderRecord.h"
+#include "platform/NumberText.h"
+#include "devices/DeviceList.h"
+#include "devices/DmbDevice.h"
+#include "devices/PxTcpDevice.h"
+#include "devices/QlxDevice.h"
+#include "devices/QlxTcpDevice.h"
+#include "devices/QlxTpDevice.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace quorta {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// A field of a TAB-separated line: TAB, CR and LF inside it become blanks.
+std::string FieldText(std::string_view text) {
+  std::string field(text);
+  std::replace_if(field.begin(), field.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  return field;
+}
+
+std::string KeyedLine(std::string_view key, const std::vector<std::string>& values) {
+  std::string line(key);
+  for (const auto& value : values) {
+    line.push_back('\t');
+    line += FieldText(value);
+  }
+  return std::string(TrimField(line));
+}
+
+// Each device's measuring point followed by TAB.
+std::string MeasPointsText(const TDeviceList& devices) {
+  std::string text;
+  for (int d = 0; d < devices.Count(); ++d) {
+    text += FieldText(devices.Get(d)->GetMeasPoint());
+    text.push_back('\t');
+  }
+  return text;
+}
+
+// In the State layout a device has a State column when the record has states
+// or the device has no channels.
+bool HasStateColumn(const TFileDataRec& rec, const TAbstractDevice& device) {
+  return rec.StatesLayout && (rec.HasStates || device.GetChannelCount() == 0);
+}
+
+bool HidesFirstColumnByFamily(const TAbstractDevice& device) {
+  const std::string id = UpperAscii(device.GetSensorID());
+  for (const std::string_view prefix : {"PX5", "OQD", "LU4", "OQC", "LU6"}) {
+    if (id.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+bool ValueChannelHidden(const TFileDataRec& rec, int channel) {
+  return rec.HasSubTimes && (channel == 0 || (rec.HasStates && channel == 1));
+}
+
+std::string AddressField(const TAbstractDevice& device) {
+  std::string text = device.GetAddressText();
+  if (const auto* tcp = dynamic_cast<const TQLXTCPDevice*>(&device)) {
+    const std::uint32_t bus = tcp->GetGatewayBusAddress();
+    if (bus > ' ' && bus < 127) {
+      text += ", ";
+      text.push_back(static_cast<char>(bus));
+    }
+  }
+  return text;
+}
+
+void ClearKindFlags(TFileDataRec& rec) {
+  rec.IsXmlFile = false;
+  rec.IsDudFile = false;
+  rec.IsTembicFile = false;
+}
+
+std::size_t CountCarriageReturns(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+}
+
+// The texts of an own header's keyed lines, by key.
+struct TOwnHeaderLists {
+  int DeviceCount = -1;
+  std::vector<std::string_view> Names, SerNumbers, MeasPoints, Ports, Addresses, Baudrates, Protocols,
+      ChannelCounts, Channels, LowerRanges, UpperRanges, Hiddens, Units;
+  std::vector<std::string_view> ColumnNames;
+};
+
+std::vector<std::string_view> ValuesAfterKey(const std::vector<std::string_view>& fields) {
+  return fields.size() > 1 ? std::vector<std::string_view>(fields.begin() + 1, fields.end())
+                           : std::vector<std::string_view>();
+}
+
+int IntegerOr(std::string_view text, int fallback) {
+  const auto value = ParseIntegerText(TrimField(text));
+  if (!value || *value < INT32_MIN || *value > INT32_MAX) return fallback;
+  return static_cast<int>(*value);
+}
+
+std::string_view FieldAt(const std::vector<std::string_view>& fields, std::size_t index) {
+  return index < fields.size() ? fields[index] : std::string_view();
+}
+
+void MoveDevices(TDeviceList& from, TDeviceList& to) {
+  while (from.Count() > 0) to.Add(from.Extract(0));
+}
+
+}  // namespace
+
+void TFileDataRec::Reset() { *this = TFileDataRec{}; }
+
+bool TFileDataRec::IsValid() const { return RecordCount >= 0 && Interval > -1 && !FileName.empty(); }
+
+std::string FormatFileNumber(double value) { return FormatNumberText(value); }
+
+std::string CleanComment(std::string_view text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') continue;
+    clean.push_back(c == '\t' ? ' ' : c);
+  }
+  return clean;
+}
+
+TQuorta_Datafile::TQuorta_Datafile(THiddenColumnTest hiddenTest) : hiddenTest_(std::move(hiddenTest)) {}
+
+std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& devices,
+                                          std::string_view title) const {
+  if (devices.Count() == 0 || !rec.IsValid()) return {};
+  if (rec.Interval < 0) rec.Interval = 0;
+
+  std::vector<std::string> index, names, serials, points, ports, addresses, baudrates, protocols, counts;
+  std::vector<std::string> channels, lowers, uppers, hiddens, units, columnNames;
+  const auto addColumn = [&](int number, double lower, double upper, bool hidden, std::string unit,
+                             std::string name) {
+    channels.push_back(std::to_string(number));
+    lowers.push_back(FormatFileNumber(lower));
+    uppers.push_back(FormatFileNumber(upper));
+    hiddens.push_back(hidden ? "1" : "0");
+    units.push_back(std::move(unit));
+    columnNames.push_back(std::move(name));
+  };
+
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    index.push_back(std::to_string(d));
+    names.push_back(device.GetSensorID());
+    serials.push_back(device.GetSerialText());
+    points.push_back(device.GetMeasPoint());
+    ports.push_back(std::to_string(device.GetPort()));
+    addresses.push_back(AddressField(device));
+    baudrates.push_back(std::to_string(device.GetBaudrate()));
+    protocols.push_back(std::to_string(device.GetProtocol() & kProtocolMask));
+
+    const int channelCount = device.GetChannelCount();
+    const bool stateColumn = HasStateColumn(rec, device);
+    counts.push_back(std::to_string(channelCount + (stateColumn ? 1 : 0)));
+    if (stateColumn) addColumn(0, -32768, 32767, true, "", "State");
+    const bool familyHidesFirst = !rec.StatesLayout && HidesFirstColumnByFamily(device) && rec.HasStates;
+    for (int c = 0; c < channelCount; ++c) {
+      const TDeviceChannel& channel = *device.GetChannel(c);
+      const bool hidden = familyHidesFirst ? c == 0 : ValueChannelHidden(rec, c);
+      addColumn(c + (stateColumn ? 1 : 0), channel.LowerRange(), channel.UpperRange(), hidden, channel.Unit(),
+                channel.Name());
+    }
+  }
+  rec.ColumnCount = (rec.HasTimeStamps ? 2 : 1) + static_cast<std::int32_t>(columnNames.size()) + 1;
+
+  std::vector<std::string> lines;
+  lines.push_back(std::string(title) + " Data File");
+  lines.emplace_back();
+  lines.push_back("Start\t" + FormatDateTimeText(rec.StartTime));
+  lines.push_back("RecordCount\t" + std::to_string(rec.RecordCount));
+  lines.push_back("Interval\t" + FormatFileNumber(rec.Interval / 1000.0));
+  lines.push_back("DeviceCount\t" + std::to_string(devices.Count()));
+  lines.emplace_back();
+  lines.push_back(KeyedLine("Device", index));
+  lines.push_back(KeyedLine("Name", names));
+  lines.push_back(KeyedLine("SerNumber", serials));
+  lines.push_back(KeyedLine("MeasPoint", points));
+  lines.push_back(KeyedLine("Port", ports));
+  lines.push_back(KeyedLine("Address", addresses));
+  lines.push_back(KeyedLine("Baudrate", baudrates));
+  lines.push_back(KeyedLine("Protocol", protocols));
+  lines.push_back(KeyedLine("ChannelCount", counts));
+  lines.emplace_back();
+  lines.push_back(KeyedLine("Channel", channels));
+  lines.push_back(KeyedLine("LowerRange", lowers));
+  lines.push_back(KeyedLine("UpperRange", uppers));
+  lines.push_back(KeyedLine("Hidden", hiddens));
+  lines.push_back(KeyedLine("Unit", units));
+  lines.emplace_back();
+  lines.push_back(std::string(TrimField("Comment\t" + CleanComment(rec.Comment))));
+  lines.emplace_back();
+  lines.push_back("*Data*");
+  std::vector<std::string> columnLine;
+  if (rec.HasTimeStamps) {
+    columnLine = {"Date", "Time"};
+  } else {
+    columnLine = {"No."};
+  }
+  columnLine.insert(columnLine.end(), columnNames.begin(), columnNames.end());
+  lines.push_back(KeyedLine(columnLine.front(), {columnLine.begin() + 1, columnLine.end()}));
+
+  std::string header;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) header += kCrLf;
+    header += lines[i];
+  }
+  return header;
+}
+
+int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const {
+  try {
+    const std::string header = BuildHeader(rec, devices, title);
+    if (header.empty()) return 1;
+    rec.FileKind = std::string(title) + " Data File";
+    rec.Header = header;
+    ClearKindFlags(rec);
+    rec.SavedComment = rec.Comment;
+    rec.MeasPoints = MeasPointsText(devices);
+    rec.SavedMeasPoints = rec.MeasPoints;
+    rec.FirstDataLine = static_cast<std::int32_t>(CountCarriageReturns(header) + 1);
+    ReleaseFile(rec);
+    std::shared_ptr<TDataFileStream> stream = TDataFileStream::Create(rec.FileName);
+    if (!stream) return 1;
+    rec.Stream = std::move(stream);
+    if (AppendLine(rec, header) != 0 || !rec.Stream->Flush()) {
+      ReleaseFile(rec);
+      return 1;
+    }
+    return 0;
+  } catch (const std::exception&) {
+    ReleaseFile(rec);
+    return 1;
+  }
+}
+
+int TQuorta_Datafile::AppendRecord(TFileDataRec& rec, const TDeviceList& devices) const {
+  if (!rec.Stream || !rec.Stream->IsOpen() || !rec.IsValid()) return 1;
+  std::string line;
+  if (rec.HasTimeStamps) {
+    line = FormatDate(rec.LastTime) + '\t' + FormatTime(rec.LastTime);
+  } else {
+    line = std::to_string(rec.RecordCount);
+  }
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    if (HasStateColumn(rec, device)) {
+      line.push_back('\t');
+      line += FormatFileNumber(device.GetStateCode());
+    }
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      line.push_back('\t');
+      line += FormatFileNumber(device.GetChannelValue(c));
+    }
+  }
+  if (AppendLine(rec, line) != 0) return 1;
+  return rec.Stream->Flush() ? 0 : 1;
+}
+
+int TQuorta_Datafile::AppendLine(TFileDataRec& rec, std::string_view text) const {
+  if (!rec.Stream || !rec.Stream->IsOpen()) return 1;
+  std::string bytes = Utf8ToCp1252(TrimField(text));
+  bytes += kCrLf;
+  return rec.Stream->Append(bytes) ? 0 : 1;
+}
+
+int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
+                                  const TCommentArray& comments) const {
+  // Only own files are rewritten: the foreign kinds have another layout.
+  if (!rec.Stream || !rec.Stream->IsOpen() || rec.IsXmlFile || rec.IsDudFile || rec.IsTembicFile) return 1;
+  try {
+    TFileLines lines;
+    if (!rec.Stream->ReadLines(lines)) return 1;
+    const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
+                                                         : lines.Count();
+    std::string content;
+    content.reserve(lines.Text().size() + 1024);
+    for (std::size_t j = 0; j < lines.Count(); ++j) {
+      std::string line = AnyTextToUtf8(lines.Line(j));
+      // Files that were read with ';' become TAB-separated; a TAB file keeps
+      // the ';' of its comments.
+      if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
+      std::string out;
+      if (j >= firstData) {
+        const std::size_t i = j - firstData;
+        if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
+          TFieldCursor fields(line, '\t', '\t');
+          const int keep = std::max(rec.ColumnCount - 1, 0);
+          for (int k = 0; k < keep; ++k) {
+            if (k > 0) out.push_back('\t');
+            out += fields.Next();
+          }
+          out.push_back('\t');
+          out += CleanComment(comments[i]);
+          out = std::string(TrimField(out));
+          savedComments[i] = comments[i];
+        } else {
+          out = std::string(TrimField(line));
+        }
+      } else {
+        const std::string_view key = TrimField(TFieldCursor(line, '\t', '\t').Next());
+        if (key == "RecordCount") {
+          out = "RecordCount\t" + std::to_string(rec.RecordCount);
+        } else if (key == "MeasPoint") {
+          rec.MeasPoints = MeasPointsText(devices);
+          rec.SavedMeasPoints = rec.MeasPoints;
+          out = std::string(TrimField("MeasPoint\t" + rec.MeasPoints));
+        } else if (key == "Comment") {
+          out = std::string(TrimField("Comment\t" + CleanComment(rec.Comment)));
+          rec.SavedComment = rec.Comment;
+        } else {
+          out = std::string(TrimField(line));
+        }
+      }
+      content += Utf8ToCp1252(out);
+      content += kCrLf;
+    }
+    lines.Clear();
+    if (!rec.Stream->ReplaceContent(content)) return 1;
+    rec.Separator = '\t';
+    return 0;
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
+                                    const TCommentArray& comments, bool rewrite) const {
+  if (rewrite && RewriteFile(rec, devices, savedComments, comments) != 0) return 1;
+  const bool flushed = !rec.Stream || rec.Stream->Close();
+  rec.Stream.reset();
+  return flushed ? 0 : 1;
+}
+
+int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
+                                     const TCommentArray& comments, std::string_view title,
+                                     const std::string& newName) const {
+  try {
+    std::error_code error;
+    if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
+      if (rec.Stream && !rec.Stream->Flush()) return 1;
+      if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) return 1;
+      ReleaseFile(rec);
+      rec.FileName = newName;
+      std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);
+      if (!stream) return 1;
+      rec.Stream = std::move(stream);
+      return RewriteFile(rec, devices, savedComments, comments);
+    }
+    rec.FileName = newName;
+    return CreateDataFile(rec, devices, title);
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+void TQuorta_Datafile::ReleaseFile(TFileDataRec& rec) {
+  if (rec.Stream) rec.Stream->Close();
+  rec.Stream.reset();
+}
+
+std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind) {
+  kind = TDataFileKind::Own;
+  std::string title;
+  for (std::size_t j = 0; j < lines.Count(); ++j) {
+    const std::string_view line = lines.Line(j);
+    if (line.find("Record,Date,UTC Time") != std::string_view::npos) {
+      kind = TDataFileKind::Dud;
+      return "DORODA VOR";
+    }
+    TFieldCursor fields(line, '\t', ';');
+    const std::string_view first = TrimField(fields.Next());
+    const bool restEmpty = TrimField(fields.Rest()).empty();
+    if (restEmpty && !first.empty()) {
+      title = AnyTextToUtf8(first);
+      break;
+    }
+  }
+  if (title.empty()) return title;
+  if (ContainsNoCase(title, "Ruroro Radevezodi")) {
+    kind = TDataFileKind::Xml;
+  } else if (ContainsNoCase(title, "TEMBIC")) {
+    kind = TDataFileKind::Tembic;
+  } else if (ContainsNoCase(title, "DORODA VOR")) {
+    kind = TDataFileKind::Dud;
+  }
+  return title;
+}
+
+int TQuorta_Datafile::ReadHeader(TFileDataRec& rec, TDeviceList& devices, TFileLines& lines) const {
+  try {
+    ReleaseFile(rec);
+    std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(rec.FileName);
+    if (!stream) return 1;
+    if (!stream->ReadLines(lines)) return 1;
+    if (ReadHeaderFromLines(rec, devices, lines) != 0) return 1;
+    rec.Stream = std::move(stream);
+    return 0;
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+int TQuorta_Datafile::ReadHeaderFromLines(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const {
+  try {
+    TDataFileKind kind = TDataFileKind::Own;
+    const std::string title = RecogniseFileKind(lines, kind);
+    if (title.empty()) return 1;
+    rec.FileKind = title;
+    ClearKindFlags(rec);
+    TDeviceList found;
+    int result = 1;
+    switch (kind) {
+      case TDataFileKind::Xml:
+        rec.IsXmlFile = true;
+        result = ReadXmlHeader(rec, found, lines);
+        break;
+      case TDataFileKind::Tembic:
+        rec.IsTembicFile = true;
+        result = ReadTembicHeader(rec, found, lines);
+        break;
+      case TDataFileKind::Dud:
+        rec.IsDudFile = true;
+        result = ReadDudHeader(rec, found, lines);
+        break;
+      case TDataFileKind::Own:
+        result = ReadOwnHeader(rec, found, lines);
+        break;
+    }
+    if (result != 0 || found.Count() == 0) return 1;
+    MoveDevices(found, devices);
+    return 0;
+  } catch (const std::exception&) {
+    return 1;
+  }
+}
+
+int TQuorta_Datafile::ReadXmlHeader(TFileDataRec& /*rec*/, TDeviceList& /*devices*/,
+                                    const TFileLines& /*lines*/) const {
+  // XML recordings are read by their own reader, which this build lacks.
+  return 1;
+}
+
+namespace {
+
+// Builds the devices an own header describes; false on the first device that
+// cannot be built.
+bool DevicesFromHeader(const TOwnHeaderLists& lists, const THiddenColumnTest& hiddenTest, TDeviceList& devices) {
+  std::size_t column = 0;
+  int skippedColumns = 0;  // columns of devices that could not be named, kept in the next mask
+  for (int d = 0; d < lists.DeviceCount; ++d) {
+    const auto at = static_cast<std::size_t>(d);
+    const int protocol = IntegerOr(FieldAt(lists.Protocols, at), 0);
+    const int baudrate = IntegerOr(FieldAt(lists.Baudrates, at), 9600);
+    const int port = IntegerOr(FieldAt(lists.Ports, at), 0);
+    const std::string name = HeaderText(lists.Names, at);
+    const std::string addressText = HeaderText(lists.Addresses, at);
+
+    int channelCount = IntegerOr(FieldAt(lists.ChannelCounts, at), 0);
+    if (lists.DeviceCount == 1) channelCount = std::max(channelCount, static_cast<int>(lists.Channels.size()));
+    if (channelCount < 0 || column + static_cast<std::size_t>(channelCount) > lists.ColumnNames.size()) return false;
+
+    std::string mask(static_cast<std::size_t>(skippedColumns) * 2, '\t');
+    for (int k = 0; k < skippedColumns; ++k) mask[static_cast<std::size_t>(k) * 2] = '1';
+    std::vector<THeaderChannel> channels;
+    for (int c = 0; c < channelCount; ++c, ++column) {
+      THeaderChannel channel;
+      channel.Name = HeaderText(lists.ColumnNames, column);
+      channel.Unit = HeaderText(lists.Units, column);
+      channel.Lower = ReadNumberText(TrimField(FieldAt(lists.LowerRanges, column)));
+      channel.Upper = ReadNumberText(TrimField(FieldAt(lists.UpperRanges, column)));
+      const bool hidden = TrimField(FieldAt(lists.Hiddens, column)) == "1" ||
+                          (hiddenTest && hiddenTest(name, channel.Name));
+      mask += hidden ? "1\t" : "0\t";
+      if (!hidden) channels.push_back(std::move(channel));
+    }
+    if (protocol < 0 || protocol > 4) {
+      // A device of an unknown protocol is left out; its columns are skipped
+      // through the next device's mask.
+      skippedColumns += channelCount;
+      continue;
+    }
+    skippedColumns = 0;
+    if (name.empty()) return false;
+
+    std::unique_ptr<TAbstractDevice> device;
+    const std::string serial = HeaderText(lists.SerNumbers, at);
+    if (protocol == pnQLX || protocol == pnKTP || protocol == pnQLXTCP) {
+      const TQLXGeneralSensorInfoRec record = MakeQlxRecord(serial, channels);
+      if (CheckQLXFullInfo(record) != fiValid) return false;
+      if (protocol == pnQLX) {
+        const std::uint32_t bus = addressText.empty() ? '+' : static_cast<unsigned char>(addressText[0]);
+        device = std::make_unique<TQLXDevice>(port, record, name, baudrate, bus);
+      } else if (protocol == pnKTP) {
+        device = std::make_unique<TQLXTPDevice>(port, record, addressText, name);
+      } else {
+        const auto comma = addressText.find(',');
+        const std::string ip = comma == std::string::npos ? addressText
+                                                          : std::string(TrimField(addressText.substr(0, comma)));
+        auto tcp = std::make_unique<TQLXTCPDevice>(port, record, ip, name);
+        if (comma != std::string::npos) {
+          const std::string_view letter = TrimField(std::string_view(addressText).substr(comma + 1));
+          if (!letter.empty()) tcp->SetGatewayBusAddress(static_cast<unsigned char>(letter.front()));
+        }
+        device = std::move(tcp);
+      }
+    } else {
+      const TDMBGeneralSensorInfoRec record = MakeDmbRecord(serial, channels);
+      if (CheckDMBFullInfo(record) != fiValid) return false;
+      if (protocol == pnDMB) {
+        const int bus = IntegerOr(addressText, 1);
+        device = std::make_unique<TDMBDevice>(port, record, name, 9600, static_cast<std::uint32_t>(bus));
+      } else {
+        device = std::make_unique<TPXTCPDevice>(port, record, addressText, name);
+      }
+    }
+    device->SetMeasPoint(HeaderText(lists.MeasPoints, at));
+    device->SetSettingsText(mask);
+    devices.Add(std::move(device));
+  }
+  if (skippedColumns > 0 && devices.Count() > 0) {
+    TAbstractDevice* last = devices.Last();
+    std::string mask = last->GetSettingsText();
+    for (int k = 0; k < skippedColumns; ++k) mask += "1\t";
+    last->SetSettingsText(mask);
+  }
+  return devices.Count() > 0;
+}
+
+}  // namespace
+
+int TQuorta_Datafile::ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const {
+  rec.Header.clear();
+  TOwnHeaderLists lists;
+  std::size_t columnLine = lines.Count();
+  for (std::size_t j = 0; j < lines.Count(); ++j) {
+    const std::string_view line = lines.Line(j);
+    const std::vector<std::string_view> fields = SplitHeaderLine(line);
+    const std::string_view key = fields.empty() ? std::string_view() : TrimField(fields.front());
+    if (key.starts_with("Date") || key.starts_with("No.")) {
+      rec.HasTimeStamps = key.starts_with("Date");
+      const std::size_t skip = rec.HasTimeStamps ? 2 : 1;
+      if (fields.size() > skip) lists.ColumnNames.assign(fields.begin() + static_cast<long>(skip), fields.end());
+      columnLine = j;
+      break;
+    }
+    rec.Header += AnyTextToUtf8(line);
+    rec.Header += kCrLf;
+    std::vector<std::string_view> values = ValuesAfterKey(fields);
+    if (key.starts_with("Comment")) {
+      const std::size_t separator = line.find(UsesSemicolons(line) ? ';' : '\t');
+      rec.Comment = separator == std::string_view::npos ? std::string()
+                                                         : AnyTextToUtf8(TrimField(line.substr(separator + 1)));
+      rec.SavedComment = rec.Comment;
+    } else if (key == "Start") {
+      rec.StartTime = ParseDateTimeText(TrimField(FieldAt(values, 0)));
+    } else if (key == "Interval") {
+      rec.Interval = std::max(ReadNumberText(TrimField(FieldAt(values, 0))), 0.0) * 1000.0;
+    } else if (key == "DeviceCount") {
+      lists.DeviceCount = IntegerOr(FieldAt(values, 0), -1);
+    } else if (key == "Name") {
+      rec.Separator = UsesSemicolons(line) ? ';' : '\t';
+      lists.Names = std::move(values);
+    } else if (key == "SerNumber") {
+      lists.SerNumbers = std::move(values);
+    } else if (key == "MeasPoint") {
+      std::string points;
+      for (const auto value : values) points += AnyTextToUtf8(TrimField(value)) + '\t';
+      rec.MeasPoints = points;
+      rec.SavedMeasPoints = points;
+      lists.MeasPoints = std::move(values);
+    } else if (key == "Port") {
+      lists.Ports = std::move(values);
+    } else if (key == "Address") {
+      lists.Addresses = std::move(values);
+    } else if (key == "Baudrate") {
+      lists.Baudrates = std::move(values);
+    } else if (key == "Protocol") {
+      lists.Protocols = std::move(values);
+    } else if (key == "ChannelCount") {
+      lists.ChannelCounts = std::move(values);
+    } else if (key == "Channel") {
+      lists.Channels = std::move(values);
+    } else if (key == "LowerRange") {
+      lists.LowerRanges = std::move(values);
+    } else if (key == "UpperRange") {
+      lists.UpperRanges = std::move(values);
+    } else if (key == "Hidden") {
+      lists.Hiddens = std::move(values);
+    } else if (key == "Unit") {
+      lists.Units = std::move(values);
+    }
+  }
+  if (columnLine == lines.Count() || lists.DeviceCount < 1) return 1;
+  if (!DevicesFromHeader(lists, hiddenTest_, devices)) return 1;
+  rec.FirstDataLine = static_cast<std::int32_t>(columnLine + 1);
+  rec.ColumnCount = (rec.HasTimeStamps ? 2 : 1) + static_cast<std::int32_t>(lists.ColumnNames.size()) + 1;
+  return 0;
+}
+
+}  // namespace quorta

@@ -1,0 +1,136 @@
+#pragma once
+// Data files: the description of one open file or running recording
+// (TFileDataRec) and TQuorta_Datafile, which writes the own format (header,
+// data lines, rewrites) and reads the headers of own files, of the sibling
+// program's files and of the logging units' CSV files.
+//
+// Own data files are TAB-separated text in Windows-1252 with CR LF line ends:
+// a header of keyed lines that describes devices and columns, the line
+// "*Data*", a column line, then one data line per measurement. Readers accept
+// ';' as separator (older files) and UTF-8 text.
+//
+// Every operation returns 0 for success and 1 for failure.
+
+#include "datafiles/DataFileStream.h"
+#include "platform/DateTime.h"
+#include "datafiles/FileLines.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorta {
+
+class TAbstractDevice;
+class TDeviceList;
+
+using TCommentArray = std::vector<std::string>;
+
+inline constexpr std::int32_t kNoRecordingDuration = -99999;
+
+struct TFileDataRec {
+  // The open file; copies of the record share it.
+  std::shared_ptr<TDataFileStream> Stream;
+  bool HasTimeStamps = true;
+  bool HasStates = true;
+  bool HasMinMaxValues = false;  // XML recordings
+  bool TimeStampHasDate = false;  // XML recordings
+  // XML recordings; also marks the first value channel hidden in a header.
+  bool HasSubTimes = false;
+  std::int32_t RecordCount = 0;
+  double Interval = 0;  // milliseconds between measurements
+  std::int32_t Counter1 = 0;
+  std::int32_t Counter2 = 0;
+  std::string Comment;
+  // The devices' measuring points, each followed by TAB.
+  std::string MeasPoints;
+  // What the file holds now; a difference means the file needs a rewrite.
+  std::string SavedComment;
+  std::string SavedMeasPoints;
+  TDateTime StartTime = 0;
+  TDateTime EndTime = 0;
+  TDateTime LastTime = 0;  // time of the last data line written
+  std::string FileKind;     // the title line of the file
+  std::string Header;       // own files: the header up to and without the column line
+  std::string FileName;
+  std::string Text1;
+  std::string Text2;
+  std::string ExportFileName;
+  char Separator = '\t';
+  // Seconds after StartTime at which a recording ends.
+  std::int32_t RecordingDuration = kNoRecordingDuration;
+  std::int32_t FirstDataLine = 0;  // 0-based index of the first data line
+  // Time columns (2 or 1) + all channel columns + the comment column.
+  std::int32_t ColumnCount = 0;
+  bool IsXmlFile = false;
+  bool IsDudFile = false;     // a logging unit's CSV file
+  bool IsTembicFile = false;  // a file of the sibling program
+  // A State column per device with states (new recordings).
+  bool StatesLayout = false;
+
+  void Reset();
+  // RecordCount not below 0, interval above -1 and a file name.
+  bool IsValid() const;
+};
+
+// Whether a device's column is hidden: SensorID and column name in, true
+// when the program's hidden-channel filter hides it.
+using THiddenColumnTest = std::function<bool(std::string_view sensorId, std::string_view columnName)>;
+
+// Number texts of the files: two decimals, '.'.
+std::string FormatFileNumber(double value);
+// Comments go into one field: CR and LF are removed, TAB becomes a blank.
+std::string CleanComment(std::string_view text);
+
+class TQuorta_Datafile {
+ public:
+  explicit TQuorta_Datafile(THiddenColumnTest hiddenTest = {});
+
+  // The header text (UTF-8); empty when there are no devices or the record
+  // is not valid. Sets ColumnCount; a negative interval becomes 0.
+  std::string BuildHeader(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const;
+  int CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const;
+  // One data line from the devices' current values at LastTime.
+  int AppendRecord(TFileDataRec& rec, const TDeviceList& devices) const;
+  // Trimmed text (UTF-8) + CR LF at the end of the file.
+  int AppendLine(TFileDataRec& rec, std::string_view text) const;
+  // Brings RecordCount, measuring points, the comment and changed data-line
+  // comments up to date in the file. Saved comments follow the current ones.
+  int RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
+                  const TCommentArray& comments) const;
+  int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
+                    const TCommentArray& comments, bool rewrite) const;
+  int SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
+                     const TCommentArray& comments, std::string_view title, const std::string& newName) const;
+
+  // Opens the file, loads its lines, recognises its kind and reads its
+  // header into `rec` and new devices appended to `devices`. On failure the
+  // file is closed again and no device is added.
+  int ReadHeader(TFileDataRec& rec, TDeviceList& devices, TFileLines& lines) const;
+  // The same on lines already loaded (no file is opened).
+  int ReadHeaderFromLines(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
+
+  int ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
+  int ReadTembicHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
+  int ReadDudHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
+  // XML recordings have their own header reader; until it is there such a
+  // file is refused.
+  int ReadXmlHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
+
+  // Releases the file (lock and descriptor) without touching its content.
+  static void ReleaseFile(TFileDataRec& rec);
+
+ private:
+  THiddenColumnTest hiddenTest_;
+};
+
+// The kind of a file by its title line.
+enum class TDataFileKind { Own, Tembic, Dud, Xml };
+// The title line as kind recognition finds it; empty when there is none.
+// Sets `kind`.
+std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind);
+
+}  // namespace quorta

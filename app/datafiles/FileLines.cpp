@@ -1,0 +1,133 @@
+#include "datafiles/FileLines.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace quorta {
+namespace {
+// Pages behind the reader are given back in steps of this size.
+constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+
+std::size_t PageSize() {
+  static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+}  // namespace
+
+TFileLines::~TFileLines() { Unmap(); }
+
+TFileLines::TFileLines(TFileLines&& other) noexcept { *this = std::move(other); }
+
+TFileLines& TFileLines::operator=(TFileLines&& other) noexcept {
+  if (this == &other) return *this;
+  Unmap();
+  const bool ownedText = other.map_ == nullptr;
+  owned_ = std::move(other.owned_);
+  map_ = std::exchange(other.map_, nullptr);
+  mapSize_ = std::exchange(other.mapSize_, 0);
+  size_ = std::exchange(other.size_, 0);
+  data_ = ownedText ? owned_.data() : static_cast<const char*>(map_);
+  other.data_ = nullptr;
+  ends_ = std::move(other.ends_);
+  other.ends_.clear();
+  releasedUpTo_ = std::exchange(other.releasedUpTo_, 0);
+  return *this;
+}
+
+TFileLines TFileLines::FromText(std::string text) {
+  TFileLines lines;
+  lines.owned_ = std::move(text);
+  lines.data_ = lines.owned_.data();
+  lines.size_ = lines.owned_.size();
+  lines.BuildIndex();
+  return lines;
+}
+
+bool TFileLines::LoadFromDescriptor(int fd) {
+  Clear();
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size == 0) return true;
+  // The mapping keeps the file description it was made from alive, and with
+  // it any lock held on that description: map through a description of its
+  // own, so that closing the data file also ends its lock.
+  const int mapFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapFd >= 0 ? mapFd : fd, 0);
+  if (mapFd >= 0) ::close(mapFd);
+  if (map == MAP_FAILED) return false;
+  madvise(map, size, MADV_SEQUENTIAL);
+  map_ = map;
+  mapSize_ = size;
+  data_ = static_cast<const char*>(map);
+  size_ = size;
+  BuildIndex();
+  return true;
+}
+
+void TFileLines::BuildIndex() {
+  ends_.clear();
+  releasedUpTo_ = 0;
+  if (size_ == 0) return;
+  std::size_t position = 0;
+  while (position < size_) {
+    const void* found = std::memchr(data_ + position, '\n', size_ - position);
+    const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data_) : size_;
+    ends_.push_back(end);
+    position = end + 1;
+    if (map_ && position - releasedUpTo_ >= kReleaseStep) {
+      const std::size_t page = PageSize();
+      const std::size_t upTo = (position / page) * page;
+      if (upTo > releasedUpTo_) {
+        madvise(static_cast<char*>(map_) + releasedUpTo_, upTo - releasedUpTo_, MADV_DONTNEED);
+        releasedUpTo_ = upTo;
+      }
+    }
+  }
+  ends_.shrink_to_fit();
+  releasedUpTo_ = 0;
+}
+
+std::string_view TFileLines::Line(std::size_t index) const {
+  if (index >= ends_.size()) return {};
+  const std::size_t begin = index == 0 ? 0 : static_cast<std::size_t>(ends_[index - 1]) + 1;
+  std::size_t end = static_cast<std::size_t>(ends_[index]);
+  if (end > begin && data_[end - 1] == '\r') --end;
+  return {data_ + begin, end - begin};
+}
+
+void TFileLines::ReleaseBefore(std::size_t index) {
+  if (!map_ || index == 0 || index > ends_.size()) return;
+  const std::size_t offset = static_cast<std::size_t>(ends_[index - 1]);
+  // A reader that starts over maps the pages it passed again.
+  if (offset + kReleaseStep < releasedUpTo_) releasedUpTo_ = 0;
+  if (offset < releasedUpTo_ + kReleaseStep) return;
+  const std::size_t page = PageSize();
+  const std::size_t upTo = (offset / page) * page;
+  if (upTo <= releasedUpTo_) return;
+  madvise(static_cast<char*>(map_) + releasedUpTo_, upTo - releasedUpTo_, MADV_DONTNEED);
+  releasedUpTo_ = upTo;
+}
+
+void TFileLines::Unmap() {
+  if (map_) munmap(map_, mapSize_);
+  map_ = nullptr;
+  mapSize_ = 0;
+}
+
+void TFileLines::Clear() {
+  Unmap();
+  owned_.clear();
+  data_ = nullptr;
+  size_ = 0;
+  ends_.clear();
+  releasedUpTo_ = 0;
+}
+
+}  // namespace quorta

@@ -1,0 +1,105 @@
+#include "datafiles/FileThreads.h"
+
+#include "devices/AbstractDevice.h"
+#include "datafiles/MeasDataHandler.h"
+#include "devices/DeviceList.h"
+
+#include <cmath>
+
+namespace quorta {
+
+TAbstractFileThread::TAbstractFileThread(TMeasDataHandler& handler, std::uint8_t asShownInGrid, int pageIndex,
+                                         TDeviceList& devices, TFileLines* lines, const TFileDataRec& rec,
+                                         TMainThreadDispatcher* dispatcher)
+    : TThread(dispatcher),
+      handler_(handler),
+      devices_(devices),
+      lines_(lines),
+      rec_(rec),
+      pageIndex_(pageIndex),
+      asShownInGrid_(asShownInGrid) {}
+
+TAbstractFileThread::~TAbstractFileThread() { StopAndWait(); }
+
+void TAbstractFileThread::StopAndWait() {
+  if (!Started()) return;
+  Terminate();
+  abort_.store(true);
+  while (!WaitFor(std::chrono::milliseconds(1000))) {
+  }
+}
+
+void TAbstractFileThread::Abort() {
+  abort_.store(true);
+  handler_.SetAborted(true);
+}
+
+void TAbstractFileThread::Execute() {
+  SetReturnValue(kFileThreadWorking);
+  progress_.store(0);
+  if (!Terminated() && !abort_.load()) DoWork();
+  if (!Terminated() && !abort_.load()) Synchronize([this] { FinishWork(); });
+  progress_.store(100);
+  SetReturnValue(kFileThreadDone);
+}
+
+int TLoadFileThread::GetWorkProgress() const { return handler_.LoadProgress(); }
+
+void TLoadFileThread::DoWork() {
+  if (!lines_ || handler_.LoadData(rec_, devices_, *lines_) != 0) {
+    abort_.store(true);
+    return;
+  }
+  if (OnRecordLoaded) Synchronize([this] { OnRecordLoaded(rec_); });
+}
+
+void TLoadFileThread::FinishWork() {
+  if (OnFinishWork) OnFinishWork();
+  progress_.store(100);
+}
+
+TSaveFileThread::TSaveFileThread(TMeasDataHandler& handler, std::uint8_t asShownInGrid, int pageIndex,
+                                 TDeviceList& devices, const TFileDataRec& rec, std::string title,
+                                 TMainThreadDispatcher* dispatcher)
+    : TAbstractFileThread(handler, asShownInGrid, pageIndex, devices, nullptr, rec, dispatcher),
+      title_(std::move(title)) {}
+
+void TSaveFileThread::DoWork() {
+  startMs_ = timer_.ElapsedMs();
+  TQuorta_Datafile file;
+  progress_.store(0);
+  if (!abort_.load()) handler_.SetAborted(false);
+  // The page's file is given up: the data goes to the name the user chose.
+  TQuorta_Datafile::ReleaseFile(rec_);
+  rec_.FileName = rec_.ExportFileName;
+  rec_.StatesLayout = false;
+  rec_.HasStates = false;
+  for (int d = 0; d < devices_.Count(); ++d) devices_.Get(d)->CommitChannelEdits();
+  handler_.CommitShown();
+  if (file.CreateDataFile(rec_, devices_, title_) != 0) {
+    abort_.store(true);
+    return;
+  }
+  exportLines_.clear();
+  handler_.ExportLines(exportLines_, rec_, true);
+  progress_.store(10);
+  const std::size_t total = exportLines_.size();
+  for (std::size_t i = 0; i < total && !abort_.load() && !handler_.Aborted(); ++i) {
+    if (file.AppendLine(rec_, exportLines_[i]) != 0) {
+      abort_.store(true);
+      break;
+    }
+    progress_.store(10 + static_cast<int>(std::lround(static_cast<double>(i + 1) * 90.0 / static_cast<double>(total))));
+    if (OnLineWritten) OnLineWritten(i + 1, total);
+  }
+  if (handler_.Aborted()) abort_.store(true);
+  exportLines_.clear();
+  exportLines_.shrink_to_fit();
+  // What was written stays on disk; the new file is closed.
+  if (rec_.Stream && !rec_.Stream->Close()) abort_.store(true);
+  rec_.Stream.reset();
+}
+
+void TSaveFileThread::FinishWork() { progress_.store(100); }
+
+}  // namespace quorta

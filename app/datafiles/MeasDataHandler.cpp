@@ -1,0 +1,543 @@
+#include "datafiles/MeasDataHandler.h"
+
+#include "devices/AbstractDevice.h"
+#include "platform/CaseText.h"
+#include "devices/Channel.h"
+#include "platform/Cp1252.h"
+#include "datafiles/DataLine.h"
+#include "datafiles/DataFileStream.h"
+#include "platform/NumberText.h"
+#include "settings/ProgSettings.h"
+#include "devices/DeviceList.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace quorta {
+namespace {
+
+// Rows between looks at the abort flag and progress updates.
+constexpr std::size_t kRowStep = 4096;
+
+std::vector<std::string> ReadTextLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+std::string DeviceViewSettingLine(std::string_view sensorId, std::string_view serialText,
+                                  const TDeviceViewSetting& setting) {
+  std::string colors;
+  for (const TColor color : setting.Colors) colors += fmt::format("{:08X} ", color);
+  return fmt::format("{}|{}|{}|{}|{}|", sensorId, serialText, setting.ShownChannels, colors,
+                     setting.Expanded ? 1 : 0);
+}
+
+std::vector<std::string> DeviceViewSettingFields(std::string_view line) {
+  std::vector<std::string> fields;
+  while (true) {
+    const std::size_t bar = line.find('|');
+    fields.emplace_back(TrimBlanks(line.substr(0, bar)));
+    if (bar == std::string_view::npos) return fields;
+    line.remove_prefix(bar + 1);
+  }
+}
+
+bool IsDeviceViewSettingLineOf(std::string_view line, const TAbstractDevice& device) {
+  const std::vector<std::string> fields = DeviceViewSettingFields(line);
+  return fields.size() >= 2 && EqualsIgnoringCase(fields[0], TrimBlanks(device.GetSensorID())) &&
+         EqualsIgnoringCase(fields[1], TrimBlanks(device.GetSerialText()));
+}
+
+TMeasDataHandler::TMeasDataHandler(TProgSettings& settings, TMeasDataViews views)
+    : settings_(settings), views_(std::move(views)) {}
+
+TMeasDataHandler::~TMeasDataHandler() = default;
+
+void TMeasDataHandler::AllocateRows(int rows, int channels) {
+  const auto rowCount = static_cast<std::size_t>(std::max(rows, 0));
+  const auto channelCount = static_cast<std::size_t>(std::max(channels, 0));
+  storedTimes_.Assign(rowCount, 0.0);
+  storedIndexes_.Assign(rowCount, 0.0);
+  storedComments_.Assign(rowCount, std::string());
+  storedValues_.assign(channelCount, TChartValues());
+  for (auto& column : storedValues_) column.Assign(rowCount, 0.0);
+  fileComments_.clear();
+  commentsChanged_ = false;
+  // The shown arrays start as copies (sharing storage until changed).
+  shownTimes_ = storedTimes_;
+  shownIndexes_ = storedIndexes_;
+  shownComments_ = storedComments_;
+  shownValues_ = storedValues_;
+}
+
+void TMeasDataHandler::BindDevices(TDeviceList* devices, const TFileDataRec& rec, bool showStates) {
+  devices_ = devices;
+  if (!devices) return;
+  LoadDeviceViewSettingLines();
+  if (views_.Tree) views_.Tree->ShowDevices(*devices, deviceSettingLines_, showStates);
+  if (views_.Limits) views_.Limits->ShowDevices(*devices);
+  if (views_.RecordInfo) views_.RecordInfo->ShowRecord(rec, *devices);
+  RebuildQuantities(*devices);
+  if (views_.Data) {
+    views_.Data->ClearValueAxes();
+    for (const auto& quantity : quantities_) {
+      views_.Data->AddValueAxis(quantity->Caption(), quantity->Minimum(), quantity->Maximum());
+    }
+    views_.Data->RebuildGrid();
+  }
+}
+
+void TMeasDataHandler::RebuildQuantities(const TDeviceList& devices) {
+  quantities_.clear();
+  channelQuantity_.clear();
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      const TDeviceChannel& channel = *device.GetChannel(c);
+      const std::string name = QuantityName(channel.Name(), channel.Unit(), false, settings_);
+      const auto found = std::find_if(quantities_.begin(), quantities_.end(), [&](const auto& quantity) {
+        return EqualsIgnoringCase(quantity->Name(), name) && EqualsIgnoringCase(quantity->Unit(), channel.Unit());
+      });
+      if (found != quantities_.end()) {
+        (*found)->Widen(channel.LowerRange(), channel.UpperRange());
+        channelQuantity_.push_back(static_cast<int>(found - quantities_.begin()));
+      } else {
+        quantities_.push_back(std::make_unique<TMeasuringValue>(
+            QuantityName(channel.Name(), channel.Unit(), true, settings_), channel.LowerRange(),
+            channel.UpperRange(), channel.Unit(), name));
+        channelQuantity_.push_back(static_cast<int>(quantities_.size()) - 1);
+      }
+    }
+  }
+}
+
+int TMeasDataHandler::ChannelQuantity(int channel) const {
+  if (channel < 0 || channel >= static_cast<int>(channelQuantity_.size())) return -1;
+  return channelQuantity_[static_cast<std::size_t>(channel)];
+}
+
+std::string TMeasDataHandler::DevicesFileName() const { return settings_.DevicesFileName(); }
+
+void TMeasDataHandler::LoadDeviceViewSettingLines() {
+  const std::string path = DevicesFileName();
+  std::error_code error;
+  deviceSettingLines_ = std::filesystem::is_regular_file(path, error) ? ReadTextLines(path)
+                                                                      : std::vector<std::string>();
+}
+
+bool TMeasDataHandler::SaveDeviceViewSettings(const TDeviceList& devices) {
+  const std::string path = DevicesFileName();
+  std::error_code error;
+  if (savingDeviceSettings_ || !views_.Tree || devices.Count() == 0 || devices.HasDuplicate() ||
+      !std::filesystem::is_regular_file(path, error)) {
+    return false;
+  }
+  savingDeviceSettings_ = true;
+  std::vector<std::string> lines = ReadTextLines(path);
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    const std::string line =
+        DeviceViewSettingLine(device.GetSensorID(), device.GetSerialText(), views_.Tree->DeviceSetting(d));
+    const auto same = std::find_if(lines.begin(), lines.end(), [&](const std::string& existing) {
+      return IsDeviceViewSettingLineOf(existing, device);
+    });
+    if (same != lines.end()) {
+      *same = line;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  std::string content;
+  for (const auto& line : lines) content += line + "\r\n";
+  const bool written = ReplaceFileContent(path, content);
+  if (written) deviceSettingLines_ = std::move(lines);
+  savingDeviceSettings_ = false;
+  return written;
+}
+
+int TMeasDataHandler::ReadFile(TFileDataRec& rec, TDeviceList& devices, TFileLines& lines) {
+  return DataFile().ReadHeader(rec, devices, lines);
+}
+
+int TMeasDataHandler::LoadData(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines) {
+  ownProgress_.store(0);
+  aborted_.store(false);
+  if (OnProgressMessage) OnProgressMessage(settings_.GetText(5082), 0);
+  // XML recordings are parsed by their own reader, which this build lacks.
+  if (rec.IsXmlFile) return 1;
+  const int result = LoadLines(rec, devices, lines);
+  if (result != 0) return result;
+  if (rec.HasTimeStamps && views_.GraphSettings && RowCount() > 0) {
+    const double span = StoredTime(RowCount() - 1) - StoredTime(0);
+    views_.GraphSettings->SetDaySpan(static_cast<int>(std::floor(std::fabs(span))));
+  }
+  CopyStoredToShown();
+  return 0;
+}
+
+int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines) {
+  enum class Kind { Own, Tembic, Dud };
+  const Kind kind = rec.IsTembicFile ? Kind::Tembic : rec.IsDudFile ? Kind::Dud : Kind::Own;
+  TColumnPlan plan = MakeColumnPlan(devices);
+  plan.Separator = rec.Separator == ';' ? ';' : '\t';
+  const int channels = plan.ChannelCount;
+  const std::size_t first = static_cast<std::size_t>(std::max(rec.FirstDataLine, 0));
+  const std::size_t total = lines.Count();
+
+  // Logging units write a few unsettled lines at start; they are dropped
+  // until the first line that is kept.
+  const auto qualifies = [&](std::string_view line, bool& keptOne) {
+    switch (kind) {
+      case Kind::Own: return OwnLineQualifies(line, channels, plan.Separator);
+      case Kind::Tembic: return TembicLineQualifies(line, channels);
+      case Kind::Dud:
+        if (!DudLineQualifies(line)) return false;
+        if (!keptOne && DudLineIsStartupNoise(line)) return false;
+        keptOne = true;
+        return true;
+    }
+    return false;
+  };
+
+  // One pass: the lines after the header are an upper bound of the rows
+  // (lines that do not qualify are rare), the arrays are cut to the rows
+  // found afterwards.
+  const std::size_t capacity = total > first ? total - first : 0;
+  if (capacity > static_cast<std::size_t>(INT32_MAX)) return 1;
+  AllocateRows(static_cast<int>(capacity), channels);
+  // The shown arrays share the stored ones again once these are filled;
+  // until then the stored arrays alone hold the storage, so that filling
+  // them copies nothing.
+  shownTimes_.Clear();
+  shownIndexes_.Clear();
+  shownComments_.Clear();
+  for (auto& column : shownValues_) column.Clear();
+  ownProgress_.store(50);
+
+  std::vector<double*> columns;
+  for (auto& column : storedValues_) columns.push_back(column.Own().data());
+  double* times = storedTimes_.Own().data();
+  double* indexes = storedIndexes_.Own().data();
+  std::vector<std::string>* comments = kind == Kind::Own ? &storedComments_.Own() : nullptr;
+  std::vector<double> values(static_cast<std::size_t>(channels));
+  TDateTimeFieldReader dates(CurrentYear());
+
+  std::size_t row = 0;
+  bool keptOne = false;
+  for (std::size_t j = first; j < total; ++j) {
+    if (((j - first) & (kRowStep - 1)) == 0) {
+      if (aborted_.load()) return 1;
+      ownProgress_.store(50 + static_cast<int>(50 * (j - first) / capacity));
+      lines.ReleaseBefore(j);
+    }
+    const std::string_view line = lines.Line(j);
+    // Own lines are tested while they are parsed (one look at each byte):
+    // the separator count of OwnLineQualifies comes with the fields.
+    if (kind == Kind::Own ? TrimField(line).empty() : !qualifies(line, keptOne)) continue;
+    const auto number = static_cast<std::int32_t>(row + 1);
+    TDateTime time = 0;
+    switch (kind) {
+      case Kind::Own: {
+        std::size_t separators = 0;
+        const std::string_view comment =
+            ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values, &separators);
+        if (separators < static_cast<std::size_t>(channels)) continue;
+        if (!comment.empty()) (*comments)[row] = AnyTextToUtf8(comment);
+        break;
+      }
+      case Kind::Tembic: ParseTembicLine(line, time, values); break;
+      case Kind::Dud: ParseDudLine(line, plan, rec.HasTimeStamps, number, dates, time, values); break;
+    }
+    times[row] = time;
+    indexes[row] = number;
+    for (std::size_t c = 0; c < values.size(); ++c) columns[c][row] = values[c];
+    ++row;
+  }
+  if (row < capacity) {
+    const bool giveBack = row < capacity / 2;
+    const auto cut = [&](auto& column) {
+      auto& storage = column.Own();
+      storage.resize(row);
+      if (giveBack) storage.shrink_to_fit();
+    };
+    cut(storedTimes_);
+    cut(storedIndexes_);
+    cut(storedComments_);
+    for (auto& column : storedValues_) cut(column);
+  }
+  rec.RecordCount = static_cast<std::int32_t>(row);
+  ShareStoredAsShown();
+  ownProgress_.store(100);
+  return 0;
+}
+
+void TMeasDataHandler::ShareStoredAsShown() {
+  shownIndexes_ = storedIndexes_;
+  shownTimes_ = storedTimes_;
+  shownComments_ = storedComments_;
+  shownValues_ = storedValues_;
+}
+
+void TMeasDataHandler::UpdateFileTimes(TFileDataRec& rec) const {
+  const int rows = RowCount();
+  if (!rec.HasTimeStamps || rows < 1) return;
+  rec.StartTime = StoredTime(0);
+  rec.EndTime = StoredTime(rows - 1);
+  if (std::lround(rec.Interval) == 0) {
+    rec.Interval = static_cast<double>(MilliSecondsBetween(rec.EndTime, rec.StartTime)) / rows;
+  }
+}
+
+void TMeasDataHandler::AddMeasurement(const TDeviceList& devices, const TFileDataRec& rec) {
+  const int n = rec.RecordCount;
+  if (n < 1 || n > kRecordingRows) return;
+  const int channels = devices.TotalChannelCount();
+  if (n == 1 || RowCount() != kRecordingRows || ChannelCount() != channels) AllocateRows(kRecordingRows, channels);
+  const auto row = static_cast<std::size_t>(n - 1);
+  // The new row goes into the storage the shown copies may still share, so
+  // that a measurement does not copy whole columns.
+  storedTimes_.SetShared(row, rec.LastTime);
+  storedIndexes_.SetShared(row, n);
+  std::size_t channel = 0;
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      storedValues_[channel++].SetShared(row, device.GetChannelValue(c));
+    }
+  }
+  // The computed channels start from a copy of the stored values; without
+  // them the shown values are that copy.
+  if (OnRunComputedChannels) {
+    OnRunComputedChannels();
+  } else {
+    CopyStoredToShown();
+  }
+  if (views_.Data) {
+    views_.Data->RefreshGrid();
+    if (GridFollowsNewRows) views_.Data->SelectNextRow();
+    views_.Data->RedrawGraph();
+  }
+}
+
+void TMeasDataHandler::CopyStoredToShown() {
+  if (shownValues_.size() != storedValues_.size() || shownTimes_.Size() != storedTimes_.Size()) return;
+  ShareStoredAsShown();
+}
+
+void TMeasDataHandler::CommitShown() {
+  storedValues_ = shownValues_;
+  storedComments_ = shownComments_;
+}
+
+int TMeasDataHandler::DataRow(int gridRow) const {
+  const bool newestFirst = views_.Data && views_.Data->NewestFirst();
+  return newestFirst ? RowCount() - 1 - gridRow : gridRow;
+}
+
+void TMeasDataHandler::SetComment(int gridRow, const std::string& text, bool alsoStored) {
+  const int row = DataRow(gridRow);
+  if (row < 0 || row >= RowCount()) return;
+  const auto at = static_cast<std::size_t>(row);
+  const std::string clean = CleanComment(text);
+  shownComments_.Set(at, clean);
+  if (alsoStored) {
+    // The file's comments are what was stored before the first edit.
+    const std::vector<std::string>& stored = storedComments_.Values();
+    for (std::size_t i = fileComments_.size(); i < stored.size(); ++i) fileComments_.push_back(stored[i]);
+    storedComments_.Set(at, clean);
+    commentsChanged_ = true;
+  }
+  if (views_.Data) views_.Data->UpdateCommentCell(gridRow);
+}
+
+double TMeasDataHandler::StoredTime(int row) const {
+  return row >= 0 && row < RowCount() ? storedTimes_.Get(static_cast<std::size_t>(row)) : 0;
+}
+double TMeasDataHandler::StoredIndex(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < storedIndexes_.Size()
+             ? storedIndexes_.Get(static_cast<std::size_t>(row))
+             : 0;
+}
+double TMeasDataHandler::StoredValue(int channel, int row) const {
+  if (channel < 0 || channel >= ChannelCount() || row < 0) return 0;
+  const TChartValues& column = storedValues_[static_cast<std::size_t>(channel)];
+  return static_cast<std::size_t>(row) < column.Size() ? column.Get(static_cast<std::size_t>(row)) : 0;
+}
+std::string TMeasDataHandler::StoredComment(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < storedComments_.Size()
+             ? storedComments_.Get(static_cast<std::size_t>(row))
+             : std::string();
+}
+double TMeasDataHandler::ShownTime(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < shownTimes_.Size() ? shownTimes_.Get(static_cast<std::size_t>(row))
+                                                                         : 0;
+}
+double TMeasDataHandler::ShownIndex(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < shownIndexes_.Size()
+             ? shownIndexes_.Get(static_cast<std::size_t>(row))
+             : 0;
+}
+double TMeasDataHandler::ShownValue(int channel, int row) const {
+  if (channel < 0 || channel >= static_cast<int>(shownValues_.size()) || row < 0) return 0;
+  const TChartValues& column = shownValues_[static_cast<std::size_t>(channel)];
+  return static_cast<std::size_t>(row) < column.Size() ? column.Get(static_cast<std::size_t>(row)) : 0;
+}
+std::string TMeasDataHandler::ShownComment(int row) const {
+  return row >= 0 && static_cast<std::size_t>(row) < shownComments_.Size()
+             ? shownComments_.Get(static_cast<std::size_t>(row))
+             : std::string();
+}
+void TMeasDataHandler::SetShownTime(int row, double value) {
+  if (row >= 0 && static_cast<std::size_t>(row) < shownTimes_.Size()) shownTimes_.Set(static_cast<std::size_t>(row), value);
+}
+void TMeasDataHandler::SetShownIndex(int row, double value) {
+  if (row >= 0 && static_cast<std::size_t>(row) < shownIndexes_.Size()) {
+    shownIndexes_.Set(static_cast<std::size_t>(row), value);
+  }
+}
+void TMeasDataHandler::SetShownValue(int channel, int row, double value) {
+  if (channel < 0 || channel >= static_cast<int>(shownValues_.size()) || row < 0) return;
+  TChartValues& column = shownValues_[static_cast<std::size_t>(channel)];
+  if (static_cast<std::size_t>(row) < column.Size()) column.Set(static_cast<std::size_t>(row), value);
+}
+
+void TMeasDataHandler::ShowRowInDevices(int row) {
+  if (!devices_) return;
+  int channel = 0;
+  for (int d = 0; d < devices_->Count(); ++d) {
+    TAbstractDevice& device = *devices_->Get(d);
+    for (int c = 0; c < device.GetChannelCount(); ++c) device.SetChannelValue(c, StoredValue(channel++, row));
+  }
+  if (views_.Tree) views_.Tree->ShowDeviceValues();
+}
+
+void TMeasDataHandler::UpdateDeviceStates(bool hasMeasuringData) {
+  if (!devices_ || !views_.Tree) return;
+  for (int d = 0; d < devices_->Count(); ++d) {
+    const TAbstractDevice& device = *devices_->Get(d);
+    if (!hasMeasuringData) {
+      views_.Tree->ShowDeviceState(d, std::string(), TDeviceStateMark::None);
+    } else if (device.GetStateCode() < 0 || device.GetStateByte() < 0) {
+      views_.Tree->ShowDeviceState(d, settings_.GetText(7008), TDeviceStateMark::Error);
+    } else {
+      views_.Tree->ShowDeviceState(d, settings_.GetText(7007), TDeviceStateMark::Good);
+    }
+  }
+}
+
+TQuorta_Datafile& TMeasDataHandler::DataFile() {
+  if (!dataFile_) {
+    dataFile_ = std::make_unique<TQuorta_Datafile>([this](std::string_view sensorId, std::string_view column) {
+      return settings_.IsChannelHidden(sensorId, column);
+    });
+  }
+  return *dataFile_;
+}
+
+int TMeasDataHandler::CreateFile(TFileDataRec& rec) {
+  if (!devices_) return 1;
+  return DataFile().CreateDataFile(rec, *devices_, settings_.ProductTitle());
+}
+
+int TMeasDataHandler::AppendRecord(TFileDataRec& rec) {
+  if (!devices_) return 1;
+  if (DataFile().AppendRecord(rec, *devices_) != 0) return 1;
+  if (!commentsChanged_) return 0;
+  return RewriteFile(rec);
+}
+
+int TMeasDataHandler::RewriteFile(TFileDataRec& rec) {
+  if (!devices_) return 1;
+  const int result = DataFile().RewriteFile(rec, *devices_, fileComments_, storedComments_.Values());
+  if (result == 0) commentsChanged_ = false;
+  return result;
+}
+
+int TMeasDataHandler::SaveFileAs(TFileDataRec& rec, const std::string& newName) {
+  if (!devices_) return 1;
+  const int result = DataFile().SaveDataFileAs(rec, *devices_, fileComments_, storedComments_.Values(),
+                                               settings_.ProductTitle(), newName);
+  if (result == 0) commentsChanged_ = false;
+  return result;
+}
+
+int TMeasDataHandler::CloseFile(TFileDataRec& rec, bool rewrite) {
+  if (!rec.Stream) return 0;
+  static const TDeviceList kNoDevices;
+  const TDeviceList& devices = devices_ ? *devices_ : kNoDevices;
+  return DataFile().CloseDataFile(rec, devices, fileComments_, storedComments_.Values(), rewrite);
+}
+
+std::vector<int> TMeasDataHandler::ExportChannels(bool allChannels) const {
+  std::vector<int> channels;
+  if (!allChannels && views_.Data) {
+    channels = views_.Data->GridChannels();
+  } else {
+    for (int c = 0; c < static_cast<int>(shownValues_.size()); ++c) channels.push_back(c);
+  }
+  return channels;
+}
+
+int TMeasDataHandler::ExportRowCount(const TFileDataRec& rec) const {
+  // A recording allocates more rows than it has filled: only its records count.
+  return std::clamp(rec.RecordCount, 0, static_cast<int>(shownTimes_.Size()));
+}
+
+void TMeasDataHandler::ExportLine(int row, const std::vector<int>& channels, const TFileDataRec& rec,
+                                  std::string& line) const {
+  line.clear();
+  if (rec.HasTimeStamps) {
+    const double time = ShownTime(row);
+    line += FormatDate(time);
+    line.push_back('\t');
+    line += FormatTime(time);
+  } else {
+    fmt::format_to(std::back_inserter(line), "{}", row + 1);
+  }
+  line.push_back('\t');
+  for (const int channel : channels) {
+    line += FormatFileNumber(ShownValue(channel, row));
+    line.push_back('\t');
+  }
+  line += ShownComment(row);
+  line.push_back('\t');
+}
+
+void TMeasDataHandler::ExportLines(std::vector<std::string>& lines, const TFileDataRec& rec, bool allChannels) {
+  ownProgress_.store(0);
+  const std::vector<int> channels = ExportChannels(allChannels);
+  const int rows = ExportRowCount(rec);
+  lines.reserve(lines.size() + static_cast<std::size_t>(rows));
+  std::string line;
+  for (int row = 0; row < rows; ++row) {
+    if ((row & static_cast<int>(kRowStep - 1)) == 0) {
+      if (aborted_.load()) return;
+      ownProgress_.store(static_cast<int>(100LL * row / rows));
+    }
+    ExportLine(row, channels, rec, line);
+    lines.push_back(line);
+  }
+  ownProgress_.store(100);
+}
+
+int TMeasDataHandler::LoadProgress() const {
+  if (aborted_.load()) return 100;
+  // Without a data view there is nothing to fill.
+  const int fill = views_.Data ? views_.Data->FillProgress() : 100;
+  return (fill / 10 + ownProgress_.load()) * 100 / 110;
+}
+
+}  // namespace quorta

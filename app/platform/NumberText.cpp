@@ -1,0 +1,68 @@
+#include "platform/NumberText.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace quorta {
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<double> ParseNumberText(std::string_view text) {
+  text = TrimBlanks(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty() || text.size() > 512) return std::nullopt;
+  std::string normalised(text);
+  if (std::count(normalised.begin(), normalised.end(), ',') +
+          std::count(normalised.begin(), normalised.end(), '.') > 1) {
+    return std::nullopt;
+  }
+  std::replace(normalised.begin(), normalised.end(), ',', '.');
+  // from_chars would read "inf" and "nan"; a number text starts with a digit,
+  // a sign or the separator.
+  const char first = normalised.front() == '-' && normalised.size() > 1 ? normalised[1] : normalised.front();
+  if (!(first >= '0' && first <= '9') && first != '.') return std::nullopt;
+  double value = 0;
+  const char* begin = normalised.data();
+  const char* end = begin + normalised.size();
+  const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<long long> ParseIntegerText(std::string_view text) {
+  text = TrimBlanks(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  long long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+double ReadNumberText(std::string_view text) {
+  return ParseNumberText(text).value_or(-1.0);
+}
+
+std::string FormatNumberText(double value) { return FormatNumberText(value, 2); }
+
+std::string FormatNumberText(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 15);
+  return fmt::format("{:.{}f}", value, decimals);
+}
+
+}  // namespace quorta

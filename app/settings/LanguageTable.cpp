@@ -1,0 +1,112 @@
+#include "settings/LanguageTable.h"
+
+#include "platform/FileRead.h"
+#include "platform/Cp1252.h"
+#include "platform/NumberText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace quorta {
+namespace {
+
+// Trims every character up to the blank, as texts of the file are trimmed.
+std::string_view TrimControls(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Calls fn for every line; a line ends at LF, CR LF or a lone CR.
+template <typename Fn>
+void ForEachLine(std::string_view text, Fn fn) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    fn(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+const char* LanguageLoadMessage(TLanguageLoadResult result) {
+  switch (result) {
+    case TLanguageLoadResult::NotFound: return "Languages file not found!";
+    case TLanguageLoadResult::Corrupt: return "Languages file is corrupt!";
+    case TLanguageLoadResult::NoAccess: return "No access to languages file!";
+    case TLanguageLoadResult::Loaded: break;
+  }
+  return "";
+}
+
+TLanguageLoadResult TLanguageTable::Load(const std::string& path, int languageIndex) {
+  columns_.clear();
+  std::string text;
+  switch (ReadWholeFile(path, text)) {
+    case TReadResult::NotFound: return TLanguageLoadResult::NotFound;
+    case TReadResult::NoAccess: return TLanguageLoadResult::NoAccess;
+    case TReadResult::Ok: break;
+  }
+  return LoadFromText(text, languageIndex);
+}
+
+TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int languageIndex) {
+  columns_.clear();
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+
+  std::size_t columnCount = 0;
+  bool found = false;
+  ForEachLine(text, [&](std::string_view line) {
+    if (found || line.find('\t') == std::string_view::npos) return;
+    found = true;
+    columnCount = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
+  });
+  if (columnCount < 2 || static_cast<long long>(columnCount) <= languageIndex) return TLanguageLoadResult::Corrupt;
+
+  columns_.assign(columnCount, std::vector<std::string>(kTextIdCount));
+  ForEachLine(text, [&](std::string_view line) {
+    const std::size_t firstTab = line.find('\t');
+    if (firstTab == std::string_view::npos) return;
+    const auto id = ParseIntegerText(TrimControls(line.substr(0, firstTab)));
+    if (!id || *id < 0 || *id >= kTextIdCount) return;
+    const std::string utf8Line = AnyTextToUtf8(line);
+    std::string_view rest = std::string_view(utf8Line).substr(utf8Line.find('\t') + 1);
+    for (std::size_t column = 0; column < columnCount; ++column) {
+      // Every field ends at the next TAB; the last one at the end of the line.
+      const std::size_t tab = rest.find('\t');
+      const std::string_view field = rest.substr(0, tab);
+      columns_[column][static_cast<std::size_t>(*id)] = std::string(TrimControls(field));
+      if (tab == std::string_view::npos) break;
+      rest.remove_prefix(tab + 1);
+    }
+  });
+  return TLanguageLoadResult::Loaded;
+}
+
+const std::string& TLanguageTable::Text(int column, int id) const {
+  static const std::string kEmpty;
+  if (column < 0 || column >= ColumnCount() || id < 0 || id >= kTextIdCount) return kEmpty;
+  return columns_[static_cast<std::size_t>(column)][static_cast<std::size_t>(id)];
+}
+
+int TLanguageTable::FilledIdCount() const {
+  int count = 0;
+  for (int id = 0; id < kTextIdCount; ++id) {
+    for (const auto& column : columns_) {
+      if (!column[static_cast<std::size_t>(id)].empty()) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace quorta

@@ -1,0 +1,1420 @@
+#include "shell/DataFrame.h"
+
+#include "devices/AbstractDevice.h"
+#include "devices/Channel.h"
+#include "shell/DataFrameRules.h"
+#include "shell/DataGridModel.h"
+#include "shell/DeviceTreeFrame.h"
+#include "datafiles/FileHandling.h"
+#include "shell/GifWriter.h"
+#include "settings/ProgSettings.h"
+#include "devices/DeviceList.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quorta {
+
+namespace {
+
+constexpr int kDefaultColumnWidth = 80;
+constexpr int kRowHeight = 21;
+constexpr int kTickLength = 6;
+constexpr int kSubTickLength = 3;
+constexpr int kDrawAllPointsBelow = 100000;
+constexpr int kRefreshDelayMs = 100;
+constexpr int kTopMargin = 35;
+constexpr double kUnixEpochAsDateTime = 25569.0;  // 1970-01-01 in days since 1899-12-30
+const QColor kToolColour(0xFF, 0xFF, 0xCC);         // $CCFFFF
+
+// Time stamps are local clock values: shown as they are, so the axis works in
+// seconds of that clock taken as UTC.
+double DateTimeToKey(double dateTime) { return (dateTime - kUnixEpochAsDateTime) * 86400.0; }
+double KeyToDateTime(double key) { return key / 86400.0 + kUnixEpochAsDateTime; }
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Value axis ticks: in the exponent format (number format "e") the short
+// form "2.0E+7" rather than the library's "2.0e+07", so stacked axes keep
+// clear of each other; other formats as the library writes them.
+class TValueAxisTicker : public QCPAxisTicker {
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    if (formatChar == QLatin1Char('e')) return Q(ExponentLabelText(tick));
+    return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+  }
+};
+
+// A value axis of the plot with the view's tick lengths, grid pen and ticker.
+QCPAxis* NewValueAxis(QCPAxisRect& rect, QCPAxis::AxisType side, const std::string& title) {
+  QCPAxis* axis = rect.addAxis(side);
+  axis->setLabel(Q(title));
+  axis->setTickLength(0, kTickLength);
+  axis->setSubTickLength(0, kSubTickLength);
+  axis->setTicker(QSharedPointer<QCPAxisTicker>(new TValueAxisTicker));
+  // Tight paddings: the next axis of the side stands only 70 pixels further out.
+  axis->setTickLabelPadding(2);
+  axis->setLabelPadding(2);
+  axis->grid()->setPen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
+  return axis;
+}
+
+}  // namespace
+
+// The points of one series: all of them, and for long series an envelope
+// (minimum and maximum per slice of records) that the chart draws while it
+// shows more points than pixels can tell apart.
+struct TDataFrame::SeriesData {
+  QSharedPointer<QCPGraphDataContainer> full;
+  QSharedPointer<QCPGraphDataContainer> envelope;
+};
+
+namespace {
+
+constexpr int kEnvelopeAbove = 200000;  // records in view before the envelope is drawn
+constexpr int kEnvelopeSlices = 4096;
+
+QSharedPointer<QCPGraphDataContainer> Envelope(const QCPGraphDataContainer& full) {
+  auto envelope = QSharedPointer<QCPGraphDataContainer>::create();
+  const int count = full.size();
+  const int slice = std::max(1, (count + kEnvelopeSlices - 1) / kEnvelopeSlices);
+  QVector<QCPGraphData> points;
+  points.reserve(2 * (count / slice + 1) + 16);
+  auto it = full.constBegin();
+  for (int start = 0; start < count; start += slice) {
+    const int end = std::min(start + slice, count);
+    auto low = it + start;
+    auto high = low;
+    bool gap = false;
+    for (auto p = it + start; p != it + end; ++p) {
+      if (std::isnan(p->value)) {
+        gap = true;
+        continue;
+      }
+      if (std::isnan(low->value) || p->value < low->value) low = p;
+      if (std::isnan(high->value) || p->value > high->value) high = p;
+    }
+    if (low - it <= high - it) {
+      points.append(*low);
+      if (high != low) points.append(*high);
+    } else {
+      points.append(*high);
+      points.append(*low);
+    }
+    if (gap) points.append(QCPGraphData((it + end - 1)->key, std::numeric_limits<double>::quiet_NaN()));
+  }
+  envelope->set(points, true);
+  return envelope;
+}
+
+}  // namespace
+
+struct TDataFrame::AxisState {
+  std::string title;
+  double initialMin = 0;
+  double initialMax = 0;
+  bool automatic = false;
+  bool gridLines = false;
+  bool visible = true;
+  bool onLeft = true;
+  QCPAxis* axis = nullptr;
+};
+
+TDataFrame::TDataFrame(TProgSettings& settings, const TMeasDataHandler& handler, QWidget* parent)
+    : QWidget(parent), settings_(settings), handler_(handler) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setChildrenCollapsible(false);
+  layout->addWidget(splitter_);
+  CreateChart();
+  CreateGrid();
+  CreateMenus();
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  refreshTimer_->setInterval(kRefreshDelayMs);
+  connect(refreshTimer_, &QTimer::timeout, this, [this] { RebuildPlotLayout(); });
+  widthTimer_ = new QTimer(this);
+  widthTimer_->setSingleShot(true);
+  widthTimer_->setInterval(kRefreshDelayMs);
+  connect(widthTimer_, &QTimer::timeout, this, [this] { AutoSizeColumns(); });
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+    if (applyingViewMode_ || viewMode_ != dvmGraphAndGrid) return;
+    settings_.SetGraphPanelHeight(splitter_->height() - splitter_->handleWidth() - gridPanel_->height());
+  });
+  ApplyTexts();
+  SetViewMode(settings_.ViewMode());
+}
+
+TDataFrame::~TDataFrame() {
+  refreshTimer_->stop();
+  widthTimer_->stop();
+}
+
+// --- creation ------------------------------------------------------------------
+
+void TDataFrame::CreateChart() {
+  graphPanel_ = new QWidget(splitter_);
+  auto* layout = new QVBoxLayout(graphPanel_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  plot_ = new QCustomPlot(graphPanel_);
+  layout->addWidget(plot_);
+  splitter_->addWidget(graphPanel_);
+
+  plot_->setNotAntialiasedElements(QCP::aePlottables);
+  plot_->setNoAntialiasingOnDrag(true);
+  plot_->setFocusPolicy(Qt::StrongFocus);
+  plot_->setMouseTracking(true);
+  plot_->installEventFilter(this);
+  plot_->yAxis->setVisible(false);
+  plot_->xAxis2->setVisible(false);
+  plot_->yAxis2->setVisible(false);
+  QCPAxis* x = plot_->xAxis;
+  x->setTickLength(0, kTickLength);
+  x->setSubTickLength(0, kSubTickLength);
+  x->grid()->setVisible(false);
+  x->grid()->setPen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
+  SetTimeAxisMode(true);
+
+  QCPAxisRect* rect = plot_->axisRect();
+  rect->setAutoMargins(QCP::msTop | QCP::msBottom);
+  rect->setMinimumMargins(QMargins(0, kTopMargin, 0, 4));
+
+  plot_->legend->setVisible(true);
+  plot_->legend->setBrush(kToolColour);
+  plot_->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  plot_->legend->setWrap(4);
+  plot_->axisRect()->insetLayout()->take(plot_->legend);
+
+  auto* pageText = new QCPItemText(plot_);
+  pageText->setObjectName(QStringLiteral("pageNumber"));
+  pageText->position->setType(QCPItemPosition::ptAxisRectRatio);
+  pageText->position->setAxisRect(rect);
+  pageText->position->setCoords(1, 1);
+  pageText->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+  pageText->setBrush(kToolColour);
+  pageText->setPadding(QMargins(4, 2, 4, 2));
+  pageText->setVisible(false);
+
+  auto* annotation = new QCPItemText(plot_);
+  annotation->setObjectName(QStringLiteral("annotation"));
+  annotation->position->setType(QCPItemPosition::ptAxisRectRatio);
+  annotation->position->setAxisRect(rect);
+  annotation->position->setCoords(1, 0);
+  annotation->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+  annotation->setTextAlignment(Qt::AlignLeft);
+  annotation->setBrush(kToolColour);
+  annotation->setPadding(QMargins(4, 2, 4, 2));
+  annotation->setVisible(false);
+
+  auto* cursorLine = new QCPItemStraightLine(plot_);
+  cursorLine->setObjectName(QStringLiteral("cursor"));
+  cursorLine->setPen(QPen(Qt::blue, 1, Qt::DotLine));
+  cursorLine->point1->setType(QCPItemPosition::ptAbsolute);
+  cursorLine->point2->setType(QCPItemPosition::ptAbsolute);
+  cursorLine->setVisible(false);
+
+  RebuildPlotLayout();
+
+  connect(plot_, &QCustomPlot::beforeReplot, this, [this] { ApplyLabelFormats(); });
+  connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { ChooseSeriesData(); });
+  connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || scrollMode_ || zoomMode_ || cursorOn_) return;
+    const int index = AxisIndexOf(axis);
+    if (index >= 0 && OnAxisClicked) OnAxisClicked(index);
+  });
+  connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) {
+    if (zoomMode_ && zoomOutHeld_) {
+      ZoomBy(80);
+      return;
+    }
+    // The cursor tool moves with the mouse; a double click there is no undo.
+    if (!cursorOn_ && OnChartDoubleClick) OnChartDoubleClick();
+  });
+  connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this, [this] {
+    // The library has zoomed every value axis with the rectangle.
+    ReportViewChanged();
+  });
+  connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) {
+    if (scrollMode_) ReportViewChanged();
+  });
+}
+
+void TDataFrame::CreateGrid() {
+  gridPanel_ = new QWidget(splitter_);
+  auto* layout = new QVBoxLayout(gridPanel_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  grid_ = new QTableView(gridPanel_);
+  model_ = new TDataGridModel(handler_, grid_);
+  grid_->setModel(model_);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->verticalHeader()->setVisible(false);
+  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  grid_->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
+  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  grid_->setWordWrap(false);
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(grid_);
+
+  searchBar_ = new QWidget(gridPanel_);
+  auto* bar = new QHBoxLayout(searchBar_);
+  bar->setContentsMargins(4, 2, 4, 2);
+  auto* label = new QLabel(searchBar_);
+  label->setObjectName(QStringLiteral("findLabel"));
+  searchEdit_ = new QLineEdit(searchBar_);
+  auto* next = new QToolButton(searchBar_);
+  next->setObjectName(QStringLiteral("findNext"));
+  auto* previous = new QToolButton(searchBar_);
+  previous->setObjectName(QStringLiteral("findPrevious"));
+  auto* close = new QToolButton(searchBar_);
+  close->setObjectName(QStringLiteral("findClose"));
+  close->setText(QStringLiteral("x"));
+  bar->addWidget(close);
+  bar->addWidget(label);
+  bar->addWidget(searchEdit_, 1);
+  bar->addWidget(next);
+  bar->addWidget(previous);
+  layout->addWidget(searchBar_);
+  searchBar_->hide();
+  connect(next, &QToolButton::clicked, this, [this] { FindText(searchEdit_->text().toStdString(), true, false); });
+  connect(previous, &QToolButton::clicked, this,
+          [this] { FindText(searchEdit_->text().toStdString(), false, false); });
+  connect(searchEdit_, &QLineEdit::returnPressed, this,
+          [this] { FindText(searchEdit_->text().toStdString(), true, false); });
+  connect(close, &QToolButton::clicked, this, [this] { searchBar_->hide(); });
+  auto* find = new QShortcut(QKeySequence::Find, gridPanel_);
+  find->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(find, &QShortcut::activated, this, [this] { ToggleSearchBar(); });
+  splitter_->addWidget(gridPanel_);
+}
+
+void TDataFrame::CreateMenus() {
+  chartMenu_ = new QMenu(this);
+  gridMenu_ = new QMenu(this);
+  for (QMenu* menu : {chartMenu_, gridMenu_}) {
+    QMenu* view = menu->addMenu(QString());
+    view->setObjectName(QStringLiteral("viewMenu"));
+    auto* group = new QActionGroup(view);
+    for (const auto& [mode, name] : {std::pair{dvmGraphAndGrid, "graphAndGrid"}, std::pair{dvmGraph, "graph"},
+                                     std::pair{dvmGrid, "grid"}}) {
+      QAction* action = view->addAction(QString());
+      action->setObjectName(QString::fromLatin1(name));
+      action->setCheckable(true);
+      action->setData(mode);
+      group->addAction(action);
+      connect(action, &QAction::triggered, this, [this, mode = mode] {
+        if (OnViewModeRequest) {
+          OnViewModeRequest(mode);
+        } else {
+          SetViewMode(mode);
+        }
+      });
+    }
+  }
+  QAction* comment = gridMenu_->addAction(QString());
+  comment->setObjectName(QStringLiteral("comment"));
+  connect(comment, &QAction::triggered, this, [this] {
+    const int record = model_->RecordOfRow(grid_->currentIndex().row());
+    if (record >= 0 && OnCommentRequest) OnCommentRequest(record);
+  });
+  plot_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(plot_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { chartMenu_->popup(plot_->mapToGlobal(at)); });
+  connect(grid_, &QWidget::customContextMenuRequested, this,
+          [this, comment](const QPoint& at) {
+            // Without a comment window behind it the item would do nothing.
+            comment->setEnabled(static_cast<bool>(OnCommentRequest));
+            gridMenu_->popup(grid_->viewport()->mapToGlobal(at));
+          });
+}
+
+void TDataFrame::ApplyTexts() {
+  for (QMenu* menu : {chartMenu_, gridMenu_}) {
+    auto* view = menu->findChild<QMenu*>(QStringLiteral("viewMenu"));
+    view->setTitle(Q(settings_.GetText(20)));
+    view->menuAction()->setText(Q(settings_.GetText(20)));
+    view->findChild<QAction*>(QStringLiteral("graph"))->setText(Q(settings_.GetText(21)));
+    view->findChild<QAction*>(QStringLiteral("grid"))->setText(Q(settings_.GetText(22)));
+    view->findChild<QAction*>(QStringLiteral("graphAndGrid"))->setText(Q(settings_.GetText(23)));
+  }
+  gridMenu_->findChild<QAction*>(QStringLiteral("comment"))->setText(Q(settings_.GetText(126)));
+  searchBar_->findChild<QLabel*>(QStringLiteral("findLabel"))->setText(Q(settings_.GetText(220)));
+  auto* next = searchBar_->findChild<QToolButton*>(QStringLiteral("findNext"));
+  next->setText(Q(settings_.GetText(221)));
+  next->setToolTip(Q(settings_.GetText(225)));
+  auto* previous = searchBar_->findChild<QToolButton*>(QStringLiteral("findPrevious"));
+  previous->setText(Q(settings_.GetText(222)));
+  previous->setToolTip(Q(settings_.GetText(226)));
+  searchBar_->findChild<QToolButton*>(QStringLiteral("findClose"))->setToolTip(Q(settings_.GetText(224)));
+  if (!channels_.empty() || model_->columnCount() > 0) BuildGridLayout();
+}
+
+// --- axes ------------------------------------------------------------------------
+
+void TDataFrame::ClearChart() {
+  plot_->clearGraphs();
+  seriesData_.clear();
+  for (auto& state : axes_) plot_->axisRect()->removeAxis(state->axis);
+  axes_.clear();
+  channels_.clear();
+  chartPoints_ = 0;
+  selectedAxis_ = -1;
+  cursorAxis_ = -1;
+  gapRecords_.clear();
+  plot_->axisRect()->setMargins(QMargins(4, kTopMargin, 4, 4));
+}
+
+int TDataFrame::AddAxis(const std::string& title, double a, double b) {
+  auto state = std::make_unique<AxisState>();
+  state->title = title;
+  const TAxisRange range = InitialAxisRange(a, b);
+  state->initialMin = range.Minimum;
+  state->initialMax = range.Maximum;
+  state->axis = NewValueAxis(*plot_->axisRect(), QCPAxis::atLeft, title);
+  state->axis->setRange(range.Minimum, range.Maximum);
+  state->axis->grid()->setVisible(false);
+  axes_.push_back(std::move(state));
+  ApplyLabelFormats();
+  return static_cast<int>(axes_.size()) - 1;
+}
+
+void TDataFrame::LayoutAxes() {
+  std::vector<bool> used(axes_.size(), false);
+  const std::vector<bool> shown = ChannelShown();
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    const int axis = handler_.ChannelQuantity(static_cast<int>(c));
+    if (axis >= 0 && axis < static_cast<int>(axes_.size()) && shown[c]) used[static_cast<std::size_t>(axis)] = true;
+  }
+  // Axes are rebuilt in order, so that on each side the visible ones stack
+  // outwards in the order of their quantities.
+  int visibleCount = 0;
+  std::vector<QCPAxis*> oldAxes;
+  QCPAxisRect* rect = plot_->axisRect();
+  const QFont baseFont = [] {
+    QFont font = QApplication::font();
+    font.setPointSizeF(std::max(font.pointSizeF() - 1, 6.0));
+    return font;
+  }();
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    AxisState& state = *axes_[i];
+    state.visible = used[i];
+    state.onLeft = !state.visible || visibleCount % 2 == 0;
+    if (state.visible) ++visibleCount;
+    QCPAxis* old = state.axis;
+    QCPAxis* axis = NewValueAxis(*rect, state.onLeft ? QCPAxis::atLeft : QCPAxis::atRight, state.title);
+    axis->setRange(old ? old->range() : QCPRange(state.initialMin, state.initialMax));
+    axis->grid()->setVisible(state.gridLines && state.visible);
+    QFont font = baseFont;
+    font.setBold(static_cast<int>(i) == selectedAxis_);
+    axis->setTickLabelFont(font);
+    axis->setLabelFont(font);
+    axis->setVisible(state.visible);
+    for (int g = 0; g < plot_->graphCount(); ++g) {
+      if (plot_->graph(g)->valueAxis() == old) plot_->graph(g)->setValueAxis(axis);
+    }
+    state.axis = axis;
+    if (old) oldAxes.push_back(old);
+  }
+  for (QCPAxis* old : oldAxes) rect->removeAxis(old);
+  // With fixed margins the chart does not stack the axes of one side itself:
+  // the visible ones stand kAxisSpacing pixels apart, outwards in the order
+  // of their quantities.
+  int leftAxes = 0;
+  int rightAxes = 0;
+  for (auto& state : axes_) {
+    if (state->visible) state->axis->setOffset(kAxisSpacing * (state->onLeft ? leftAxes++ : rightAxes++));
+  }
+  const TPlotMargins margins = PlotMarginsForAxes(visibleCount);
+  rect->setMargins(QMargins(margins.Left, kTopMargin, margins.Right, 4));
+  QList<QCPAxis*> valueAxes;
+  for (auto& state : axes_) valueAxes.append(state->axis);
+  rect->setRangeZoomAxes({plot_->xAxis}, valueAxes);
+  rect->setRangeDragAxes({plot_->xAxis}, valueAxes);
+  plot_->legend->setFont(baseFont);
+  ApplyLabelFormats();
+}
+
+void TDataFrame::ApplyLabelFormats() {
+  for (auto& state : axes_) {
+    const QCPRange range = state->axis->range();
+    if (quorta::AxisLabelsUseExponent(range.lower, range.upper)) {
+      state->axis->setNumberFormat(QStringLiteral("e"));
+      state->axis->setNumberPrecision(1);
+    } else {
+      state->axis->setNumberFormat(QStringLiteral("g"));
+      state->axis->setNumberPrecision(6);
+    }
+  }
+}
+
+bool TDataFrame::AxisLabelsUseExponent(int axis) const {
+  if (axis < 0 || axis >= AxisCount()) return false;
+  return axes_[static_cast<std::size_t>(axis)]->axis->numberFormat().startsWith(QLatin1Char('e'));
+}
+
+bool TDataFrame::SetAxisRange(int axis, bool automatic, double a, double b) {
+  if (axis < 0 || axis >= AxisCount()) return false;
+  AxisState& state = *axes_[static_cast<std::size_t>(axis)];
+  state.automatic = automatic;
+  if (automatic) {
+    bool found = false;
+    QCPRange fitted;
+    for (int g = 0; g < plot_->graphCount(); ++g) {
+      if (plot_->graph(g)->valueAxis() != state.axis) continue;
+      bool has = false;
+      const QCPRange range = plot_->graph(g)->getValueRange(has);
+      if (!has) continue;
+      fitted = found ? QCPRange(std::min(fitted.lower, range.lower), std::max(fitted.upper, range.upper)) : range;
+      found = true;
+    }
+    if (found) state.axis->setRange(fitted.lower, fitted.upper > fitted.lower ? fitted.upper : fitted.lower + 1);
+  } else {
+    state.axis->setRange(std::min(a, b), std::max(a, b));
+  }
+  ApplyLabelFormats();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+  return true;
+}
+
+bool TDataFrame::GetAxisRange(int axis, double& minimum, double& maximum, bool& automatic) const {
+  if (axis < 0 || axis >= AxisCount()) return false;
+  const AxisState& state = *axes_[static_cast<std::size_t>(axis)];
+  minimum = state.axis->range().lower;
+  maximum = state.axis->range().upper;
+  automatic = state.automatic;
+  return true;
+}
+
+void TDataFrame::SetGridLines(int axis, bool on) {
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    AxisState& state = *axes_[i];
+    state.gridLines = static_cast<int>(i) == axis && on && state.visible;
+    state.axis->grid()->setVisible(state.gridLines);
+  }
+  plot_->xAxis->grid()->setVisible(axis >= 0 && axis < AxisCount() && on && AxisVisible(axis));
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TDataFrame::GridLinesShown(int axis) const {
+  return axis >= 0 && axis < AxisCount() && axes_[static_cast<std::size_t>(axis)]->axis->grid()->visible();
+}
+
+void TDataFrame::SelectAxis(int axis) {
+  selectedAxis_ = axis;
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    QFont font = axes_[i]->axis->tickLabelFont();
+    font.setBold(static_cast<int>(i) == axis);
+    axes_[i]->axis->setTickLabelFont(font);
+    axes_[i]->axis->setLabelFont(font);
+  }
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TDataFrame::AxisVisible(int axis) const {
+  return axis >= 0 && axis < AxisCount() && axes_[static_cast<std::size_t>(axis)]->visible;
+}
+
+bool TDataFrame::AxisOnLeft(int axis) const {
+  return axis >= 0 && axis < AxisCount() && axes_[static_cast<std::size_t>(axis)]->axis->axisType() == QCPAxis::atLeft;
+}
+
+int TDataFrame::FirstVisibleAxis() const {
+  for (int i = 0; i < AxisCount(); ++i) {
+    if (AxisVisible(i)) return i;
+  }
+  return -1;
+}
+
+std::uint64_t TDataFrame::VisibleAxesMask() const {
+  std::uint64_t mask = 0;
+  for (int i = 0; i < AxisCount() && i < 64; ++i) {
+    if (AxisVisible(i)) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+int TDataFrame::LeftMargin() const { return plot_->axisRect()->margins().left(); }
+int TDataFrame::RightMargin() const { return plot_->axisRect()->margins().right(); }
+
+int TDataFrame::AxisIndexOf(const QCPAxis* axis) const {
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    if (axes_[i]->axis == axis) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// --- series ------------------------------------------------------------------------
+
+std::vector<bool> TDataFrame::ChannelShown() const {
+  std::vector<bool> shown(channels_.size(), true);
+  if (!tree_) return shown;
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    shown[c] = tree_->IsChannelChecked(channels_[c].device, channels_[c].channel);
+  }
+  return shown;
+}
+
+void TDataFrame::BuildSeries() {
+  UndoZoom();
+  plot_->clearGraphs();
+  seriesData_.clear();
+  channels_.clear();
+  chartPoints_ = 0;
+  gapRecords_.clear();
+  hasTimeStamps_ = rec_ ? rec_->HasTimeStamps : true;
+  if (!hasTimeStamps_) dateTimeAxis_ = false;
+  const TDeviceList* devices = handler_.Devices();
+  if (devices) {
+    for (int d = 0; d < devices->Count(); ++d) {
+      const TAbstractDevice& device = *devices->Get(d);
+      for (int c = 0; c < device.GetChannelCount(); ++c) channels_.push_back({d, c});
+    }
+  }
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    const int axis = handler_.ChannelQuantity(static_cast<int>(c));
+    QCPAxis* valueAxis =
+        axis >= 0 && axis < AxisCount() ? axes_[static_cast<std::size_t>(axis)]->axis : plot_->yAxis;
+    QCPGraph* graph = plot_->addGraph(plot_->xAxis, valueAxis);
+    const TAbstractDevice& device = *devices->Get(channels_[c].device);
+    graph->setName(Q(device.GetDisplayName() + " / " + device.GetChannel(channels_[c].channel)->Name()));
+    graph->setLineStyle(QCPGraph::lsLine);
+    auto seriesData = std::make_unique<SeriesData>();
+    seriesData->full = graph->data();
+    seriesData_.push_back(std::move(seriesData));
+  }
+  SyncWithTree();
+  SetTimeAxisMode(dateTimeAxis_);
+  BuildGridLayout();
+  TDataFrameSettings& shared = settings_.DataFrameSettings();
+  shared.AxisCount = std::min(AxisCount(), kMaxDataFrameAxes);
+  for (int i = 0; i < shared.AxisCount; ++i) {
+    TYAxisRec& axis = shared.Axes[static_cast<std::size_t>(i)];
+    axis.Title = axes_[static_cast<std::size_t>(i)]->title;
+    axis.Visible = AxisVisible(i);
+    axis.MeasMin = axes_[static_cast<std::size_t>(i)]->initialMin;
+    axis.MeasMax = axes_[static_cast<std::size_t>(i)]->initialMax;
+  }
+  shared.TimeAxisShowsDateTime = dateTimeAxis_;
+}
+
+void TDataFrame::SyncWithTree() {
+  const std::vector<bool> shown = ChannelShown();
+  for (std::size_t c = 0; c < channels_.size() && static_cast<int>(c) < plot_->graphCount(); ++c) {
+    QCPGraph* graph = plot_->graph(static_cast<int>(c));
+    const TColor colour = tree_ ? tree_->ChannelColor(channels_[c].device, channels_[c].channel) : 0x808080u;
+    graph->setPen(QPen(ToQColor(colour), 1));
+    graph->setVisible(shown[c]);
+    if (shown[c]) {
+      graph->addToLegend();
+    } else {
+      graph->removeFromLegend();
+    }
+  }
+  LayoutAxes();
+  if (!channels_.empty()) {
+    for (std::size_t c = 0; c < channels_.size(); ++c) {
+      grid_->setColumnHidden(model_->ChannelColumn(static_cast<int>(c)), !shown[c]);
+    }
+    BuildGridLayout();
+  }
+  refreshTimer_->start();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::SetSeriesVisible(int series, bool on) {
+  if (series < 0 || series >= plot_->graphCount()) return;
+  plot_->graph(series)->setVisible(on);
+  LayoutAxes();
+  grid_->setColumnHidden(model_->ChannelColumn(series), !on);
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::SetSeriesColor(int series, TColor colour) {
+  if (series < 0 || series >= plot_->graphCount()) return;
+  plot_->graph(series)->setPen(QPen(ToQColor(colour), 1));
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::SetSeriesTitle(int series, const std::string& text) {
+  if (series < 0 || series >= plot_->graphCount()) return;
+  plot_->graph(series)->setName(Q(text));
+  refreshTimer_->start();
+}
+
+int TDataFrame::SeriesCount() const { return plot_->graphCount(); }
+
+int TDataFrame::VisibleSeriesCount() const {
+  int count = 0;
+  for (int g = 0; g < plot_->graphCount(); ++g) count += plot_->graph(g)->visible() ? 1 : 0;
+  return count;
+}
+
+QSharedPointer<QCPGraphDataContainer> TDataFrame::FullData(int series) const {
+  return seriesData_[static_cast<std::size_t>(series)]->full;
+}
+
+void TDataFrame::RebuildEnvelopes() {
+  for (auto& entry : seriesData_) {
+    entry->envelope = entry->full->size() > kEnvelopeAbove ? Envelope(*entry->full) : nullptr;
+  }
+  ChooseSeriesData();
+}
+
+void TDataFrame::ChooseSeriesData() {
+  if (seriesData_.empty() || plot_->graphCount() != static_cast<int>(seriesData_.size())) return;
+  const QCPRange range = plot_->xAxis->range();
+  const int inView = RecordAtX(range.upper) - RecordAtX(range.lower);
+  for (std::size_t g = 0; g < seriesData_.size(); ++g) {
+    SeriesData& entry = *seriesData_[g];
+    const auto& wanted = entry.envelope && inView > kEnvelopeAbove ? entry.envelope : entry.full;
+    QCPGraph* graph = plot_->graph(static_cast<int>(g));
+    if (graph->data() != wanted) graph->setData(wanted);
+  }
+}
+
+double TDataFrame::SeriesValue(int series, int record) const {
+  if (series < 0 || series >= plot_->graphCount()) return std::numeric_limits<double>::quiet_NaN();
+  const auto container = FullData(series);
+  if (record < 0 || record >= container->size()) return std::numeric_limits<double>::quiet_NaN();
+  return container->at(record)->value;
+}
+
+QCPAxis* TDataFrame::SeriesAxis(int series) const {
+  if (series < 0 || series >= plot_->graphCount()) return nullptr;
+  return plot_->graph(series)->valueAxis();
+}
+
+// --- filling -----------------------------------------------------------------------
+
+int TDataFrame::RecordCount() const {
+  const int rows = handler_.RowCount();
+  return rec_ ? std::clamp(static_cast<int>(rec_->RecordCount), 0, rows) : rows;
+}
+
+double TDataFrame::XValue(int record) const {
+  return dateTimeAxis_ ? DateTimeToKey(handler_.ShownTime(record)) : handler_.ShownIndex(record);
+}
+
+void TDataFrame::BuildGridLayout() {
+  TGridLayout layout;
+  layout.HasTimeStamps = hasTimeStamps_;
+  layout.ShowComments = settings_.ShowComments();
+  layout.DateHeader = settings_.GetText(63);
+  layout.TimeHeader = settings_.GetText(64);
+  layout.CommentHeader = settings_.GetText(1077);
+  const std::vector<bool> shown = ChannelShown();
+  const TDeviceList* devices = handler_.Devices();
+  int lastDevice = -1;
+  bool shade = false;
+  int shownGroups = 0;
+  bool deviceNamed = false;
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    const TAbstractDevice& device = *devices->Get(channels_[c].device);
+    const TDeviceChannel& channel = *device.GetChannel(channels_[c].channel);
+    if (channels_[c].device != lastDevice) {
+      lastDevice = channels_[c].device;
+      deviceNamed = false;
+      bool anyShown = false;
+      for (std::size_t k = c; k < channels_.size() && channels_[k].device == lastDevice; ++k) anyShown |= shown[k];
+      // Groups with shown channels alternate, the first one shaded.
+      shade = anyShown && shownGroups % 2 == 0;
+      if (anyShown) ++shownGroups;
+    }
+    const bool named = shown[c] && !deviceNamed;
+    if (named) deviceNamed = true;
+    layout.DeviceHeaders.push_back(named ? device.GetDisplayName() : std::string());
+    layout.ChannelHeaders.push_back(channel.Unit().empty() ? channel.Name() : channel.Name() + ", " + channel.Unit());
+    layout.ChannelShaded.push_back(shade);
+  }
+  model_->SetLayout(std::move(layout));
+  if (hasTimeStamps_) {
+    grid_->setColumnHidden(model_->DateColumn(), !showDateColumn_);
+    grid_->setColumnHidden(model_->TimeColumn(), !showTimeColumn_);
+  }
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    grid_->setColumnHidden(model_->ChannelColumn(static_cast<int>(c)), !shown[c]);
+  }
+  if (model_->CommentColumn() >= 0) grid_->setColumnHidden(model_->CommentColumn(), false);
+  grid_->setColumnWidth(0, kDefaultColumnWidth);
+}
+
+void TDataFrame::FillGrid(bool incremental) {
+  const int records = RecordCount();
+  if (!incremental) {
+    progress_ = 0;
+    model_->SetRecordCount(0);
+  }
+  const int scrollX = grid_->horizontalScrollBar()->value();
+  model_->SetRecordCount(records);
+  if (filtered_.size() < static_cast<std::size_t>(records) && !filtered_.empty()) {
+    filtered_.resize(static_cast<std::size_t>(records), false);
+  }
+  if (!incremental && (!filtered_.empty() || gridFollowsZoom_)) UpdateHiddenRows();
+  grid_->horizontalScrollBar()->setValue(scrollX);
+  progress_ = std::max(progress_, 50);
+  widthTimer_->start();
+}
+
+void TDataFrame::FillChart(bool incremental) {
+  const int records = RecordCount();
+  if (records <= 0) {
+    progress_ = 100;
+    return;
+  }
+  const int graphs = plot_->graphCount();
+  if (incremental && chartPoints_ <= records) {
+    for (int g = 0; g < graphs; ++g) {
+      auto series = FullData(g);
+      for (int record = chartPoints_; record < records; ++record) {
+        series->add(QCPGraphData(XValue(record), handler_.ShownValue(g, record)));
+      }
+    }
+  } else {
+    // One sorted container per series, filled once; the library samples it
+    // while drawing.
+    for (int g = 0; g < graphs; ++g) {
+      QVector<QCPGraphData> points(records);
+      for (int record = 0; record < records; ++record) {
+        points[record] = QCPGraphData(XValue(record), handler_.ShownValue(g, record));
+      }
+      FullData(g)->set(std::move(points), true);
+    }
+  }
+  chartPoints_ = records;
+  const bool drawAll = records < kDrawAllPointsBelow;
+  for (int g = 0; g < graphs; ++g) plot_->graph(g)->setAdaptiveSampling(!drawAll);
+  ApplyGaps();
+  RebuildEnvelopes();
+  if (!incremental) {
+    plot_->xAxis->rescale(false);
+    UpdatePageView();
+  } else if (!zoomMode_ && !scrollMode_ && !pagingOn_) {
+    SetTimeRange(XValue(0), XValue(records - 1));
+  }
+  progress_ = 100;
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+  refreshTimer_->start();
+}
+
+void TDataFrame::SetTimeAxisMode(bool dateTime) {
+  const bool changed = dateTime != dateTimeAxis_;
+  dateTimeAxis_ = dateTime && hasTimeStamps_;
+  if (dateTimeAxis_) {
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    ticker->setDateTimeFormat(Q(timeFormat_));
+    ticker->setDateTimeSpec(Qt::UTC);
+    plot_->xAxis->setTicker(ticker);
+  } else {
+    plot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+  }
+  if (changed && chartPoints_ > 0) {
+    for (int g = 0; g < plot_->graphCount(); ++g) {
+      auto series = FullData(g);
+      int record = 0;
+      for (auto it = series->begin(); it != series->end(); ++it, ++record) it->key = XValue(record);
+    }
+    RebuildEnvelopes();
+    plot_->xAxis->rescale(false);
+    UpdatePageView();
+  }
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::SetTimeFormat(const std::string& format) {
+  timeFormat_ = format;
+  SetTimeAxisMode(dateTimeAxis_);
+}
+
+// --- tools -------------------------------------------------------------------------
+
+void TDataFrame::SetCursor(int axis, bool on) {
+  auto* line = static_cast<QCPItemStraightLine*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("cursor")));
+  auto* annotation = static_cast<QCPItemText*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("annotation")));
+  bool hasSeries = false;
+  if (on && AxisVisible(axis)) {
+    for (int g = 0; g < plot_->graphCount(); ++g) {
+      if (plot_->graph(g)->visible() && plot_->graph(g)->valueAxis() == axes_[static_cast<std::size_t>(axis)]->axis) {
+        hasSeries = true;
+        break;
+      }
+    }
+  }
+  cursorOn_ = hasSeries;
+  cursorAxis_ = hasSeries ? axis : -1;
+  line->setVisible(cursorOn_);
+  annotation->setVisible(cursorOn_);
+  if (!cursorOn_) cursorText_.clear();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::MoveCursorTo(double pixelX, double pixelY) {
+  if (!cursorOn_ || !AxisVisible(cursorAxis_)) return;
+  auto* line = static_cast<QCPItemStraightLine*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("cursor")));
+  auto* annotation = static_cast<QCPItemText*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("annotation")));
+  const QRect area = plot_->axisRect()->rect();
+  line->point1->setCoords(pixelX, area.top());
+  line->point2->setCoords(pixelX, area.bottom());
+  const AxisState& state = *axes_[static_cast<std::size_t>(cursorAxis_)];
+  const double value = state.axis->pixelToCoord(pixelY);
+  const double x = plot_->xAxis->pixelToCoord(pixelX);
+  std::string text = state.title + ": " + CursorValueText(value) + "\n";
+  if (dateTimeAxis_) {
+    const double dateTime = KeyToDateTime(x);
+    text += settings_.GetText(24) + ": " + GridDateText(dateTime) + " " + GridTimeText(dateTime);
+  } else {
+    text += settings_.GetText(25) + ": " + std::to_string(static_cast<long long>(std::floor(x)));
+  }
+  cursorText_ = text;
+  annotation->setText(Q(text));
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::string TDataFrame::CursorText() const { return cursorText_; }
+
+void TDataFrame::SetTitle(bool on, const std::string& text) {
+  titleOn_ = on;
+  titleText_ = text;
+  RebuildPlotLayout();
+}
+
+bool TDataFrame::TitleShown() const { return titleOn_ && !titleText_.empty(); }
+
+void TDataFrame::SetLegend(bool on) {
+  legendWanted_ = on;
+  refreshTimer_->start();
+}
+
+void TDataFrame::RebuildPlotLayout() {
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  QCPAxisRect* rect = plot_->axisRect();
+  // Take everything out, then put back what is wanted: title, chart, legend.
+  QCPTextElement* title = plot_->findChild<QCPTextElement*>(QStringLiteral("title"));
+  for (int i = 0; i < layout->elementCount(); ++i) {
+    if (QCPLayoutElement* element = layout->elementAt(i)) layout->take(element);
+  }
+  layout->simplify();
+  layout->setRowSpacing(0);
+  int row = 0;
+  if (TitleShown()) {
+    if (!title) {
+      title = new QCPTextElement(plot_);
+      title->setObjectName(QStringLiteral("title"));
+    }
+    title->setText(Q(titleText_));
+    layout->addElement(row++, 0, title);
+  }
+  layout->addElement(row++, 0, rect);
+  const bool legendShown = legendWanted_ && plot_->legend->itemCount() > 0;
+  plot_->legend->setVisible(legendShown);
+  if (legendShown) {
+    layout->addElement(row, 0, plot_->legend);
+    layout->setRowStretchFactor(row, 0.001);
+    // Centred, 8 pixels above the bottom edge and 8 below the chart, so the
+    // chart gives the legend its height plus 16 at the bottom.
+    plot_->legend->setMargins(QMargins());
+    const int legendWidth = plot_->legend->minimumOuterSizeHint().width();
+    const int side = std::max(8, (plot_->width() - legendWidth) / 2);
+    plot_->legend->setMargins(QMargins(side, 8, side, 8));
+  }
+  if (title && !TitleShown()) title->setVisible(false);
+  if (title && TitleShown()) title->setVisible(true);
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::SetPaging(bool on, int pointsPerPage) {
+  pagingOn_ = on && pointsPerPage > 0;
+  pointsPerPage_ = pagingOn_ ? pointsPerPage : 0;
+  page_ = 1;
+  UpdatePageView();
+}
+
+int TDataFrame::PageCount() const { return quorta::PageCount(chartPoints_, pointsPerPage_); }
+
+std::string TDataFrame::PageText() const {
+  return quorta::PageText(settings_.GetText(108), page_, settings_.GetText(109), PageCount());
+}
+
+void TDataFrame::SetPage(int page) {
+  const int clamped = std::clamp(page, 1, PageCount());
+  if (clamped == page_) return;
+  page_ = clamped;
+  UpdatePageView();
+  ReportViewChanged();
+}
+
+void TDataFrame::UpdatePageView() {
+  auto* text = static_cast<QCPItemText*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("pageNumber")));
+  text->setVisible(pagingOn_);
+  if (pagingOn_) {
+    text->setText(Q(PageText()));
+    if (chartPoints_ > 0) {
+      const int first = (page_ - 1) * pointsPerPage_;
+      const int last = std::min(first + pointsPerPage_, chartPoints_) - 1;
+      SetTimeRange(XValue(first), XValue(last));
+    }
+  } else if (chartPoints_ > 0) {
+    SetTimeRange(XValue(0), XValue(chartPoints_ - 1));
+  }
+  if (gridFollowsZoom_) UpdateHiddenRows();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// --- view and mouse modes ---------------------------------------------------------
+
+void TDataFrame::SetViewMode(int mode) {
+  viewMode_ = std::clamp(mode, 0, 2);
+  ApplyViewMode();
+  for (QMenu* menu : {chartMenu_, gridMenu_}) {
+    for (QAction* action : menu->findChild<QMenu*>(QStringLiteral("viewMenu"))->actions()) {
+      action->setChecked(action->data().toInt() == viewMode_);
+    }
+  }
+}
+
+void TDataFrame::ApplyViewMode() {
+  applyingViewMode_ = true;
+  graphPanel_->setVisible(viewMode_ != dvmGrid);
+  gridPanel_->setVisible(viewMode_ != dvmGraph);
+  if (viewMode_ == dvmGraphAndGrid) {
+    const int client = splitter_->height() - splitter_->handleWidth();
+    const int gridHeight = GridPanelHeight(client, settings_.GraphPanelHeight());
+    splitter_->setSizes({std::max(client - gridHeight, 0), gridHeight});
+  }
+  applyingViewMode_ = false;
+}
+
+int TDataFrame::GridPanelHeightNow() const {
+  if (viewMode_ == dvmGraph) return 0;
+  return splitter_->sizes().value(1);
+}
+
+void TDataFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplyViewMode();
+  refreshTimer_->start();
+}
+
+void TDataFrame::SetScrollMode(bool on) {
+  scrollMode_ = on;
+  if (on) zoomMode_ = false;
+  plot_->setInteraction(QCP::iRangeDrag, on);
+  plot_->setSelectionRectMode(zoomMode_ ? QCP::srmZoom : QCP::srmNone);
+  plot_->setCursor(on ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void TDataFrame::SetZoomMode(bool on) {
+  zoomMode_ = on;
+  if (on) scrollMode_ = false;
+  plot_->setInteraction(QCP::iRangeDrag, scrollMode_);
+  plot_->setSelectionRectMode(on ? QCP::srmZoom : QCP::srmNone);
+  plot_->selectionRect()->setPen(QPen(Qt::black, 1, Qt::DashLine));
+  plot_->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+  if (on) plot_->setFocus();
+}
+
+void TDataFrame::ZoomBy(double percent) {
+  if (percent == 100) {
+    UndoZoom();
+    return;
+  }
+  QCPAxis* first = nullptr;
+  for (int g = 0; g < plot_->graphCount() && !first; ++g) {
+    if (plot_->graph(g)->visible()) first = plot_->graph(g)->valueAxis();
+  }
+  // The zoom of the first series' axis and the time axis, as fractions of
+  // their ranges; every value axis follows the same fractions.
+  auto fractions = [percent](const QCPRange& range) {
+    const TAxisRange zoomed = ZoomedRange(range.lower, range.upper, percent);
+    const double size = range.upper - range.lower;
+    return std::pair{(zoomed.Minimum - range.lower) / size, (zoomed.Maximum - range.lower) / size};
+  };
+  auto apply = [](QCPAxis* axis, std::pair<double, double> f) {
+    const QCPRange range = axis->range();
+    const double size = range.upper - range.lower;
+    axis->setRange(range.lower + f.first * size, range.lower + f.second * size);
+  };
+  const auto timeFractions = fractions(plot_->xAxis->range());
+  apply(plot_->xAxis, timeFractions);
+  if (first) {
+    const auto valueFractions = fractions(first->range());
+    for (auto& state : axes_) apply(state->axis, valueFractions);
+  }
+  ApplyLabelFormats();
+  if (gridFollowsZoom_) UpdateHiddenRows();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::UndoZoom() {
+  for (auto& state : axes_) state->axis->setRange(state->initialMin, state->initialMax);
+  if (pagingOn_) {
+    UpdatePageView();
+  } else if (chartPoints_ > 0) {
+    SetTimeRange(XValue(0), XValue(chartPoints_ - 1));
+  }
+  ApplyLabelFormats();
+  if (gridFollowsZoom_) UpdateHiddenRows();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+  if (OnViewChanged) OnViewChanged();
+}
+
+void TDataFrame::FitAllAxes() {
+  for (std::size_t i = 0; i < axes_.size(); ++i) SetAxisRange(static_cast<int>(i), true, 0, 0);
+  plot_->xAxis->rescale(true);
+  ReportViewChanged();
+}
+
+void TDataFrame::SetTimeRange(double lo, double hi) {
+  // A single point still gets a range the axis accepts: one second or one record.
+  if (!(hi > lo)) hi = lo + 1;
+  plot_->xAxis->setRange(lo, hi);
+}
+
+double TDataFrame::TimeAxisMinimum() const { return plot_->xAxis->range().lower; }
+double TDataFrame::TimeAxisMaximum() const { return plot_->xAxis->range().upper; }
+
+void TDataFrame::ReportViewChanged() {
+  ApplyLabelFormats();
+  if (gridFollowsZoom_) UpdateHiddenRows();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+  if (OnViewChanged) OnViewChanged();
+}
+
+void TDataFrame::KeyZoom(double percent) {
+  ZoomBy(percent);
+  keyZoomDone_ = true;
+}
+
+bool TDataFrame::HandleChartKey(QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (event->type() == QEvent::KeyPress) {
+    if (key->key() == Qt::Key_Control && zoomMode_) {
+      zoomOutHeld_ = true;
+      plot_->setCursor(Qt::SizeAllCursor);
+      return false;
+    }
+    if (zoomMode_ && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+      KeyZoom(key->key() == Qt::Key_Plus ? 105 : 95);
+      return true;
+    }
+    if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
+      FitAllAxes();
+      return true;
+    }
+    if (pagingOn_ && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+      SetPage(page_ + (key->key() == Qt::Key_PageDown ? 1 : -1));
+      return true;
+    }
+    return false;
+  }
+  // Key release.
+  if (key->key() == Qt::Key_Control && zoomOutHeld_) {
+    zoomOutHeld_ = false;
+    plot_->setCursor(zoomMode_ ? Qt::CrossCursor : Qt::ArrowCursor);
+  }
+  if (keyZoomDone_ && !key->isAutoRepeat()) {
+    keyZoomDone_ = false;
+    ReportViewChanged();
+  }
+  return false;
+}
+
+void TDataFrame::UpdateAxisCursor(const QPoint& position) {
+  if (scrollMode_ || zoomMode_ || cursorOn_) return;
+  const QRect area = plot_->axisRect()->rect();
+  const bool besidePlot = (position.x() < area.left() || position.x() > area.right()) &&
+                          position.y() >= area.top() && position.y() <= area.bottom() - 10;
+  plot_->setCursor(besidePlot ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool TDataFrame::HandleChartMouse(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (event->type() == QEvent::MouseMove) {
+    UpdateAxisCursor(mouse->pos());
+    if (cursorOn_) MoveCursorTo(mouse->position().x(), mouse->position().y());
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonPress && zoomMode_ && zoomOutHeld_ &&
+      mouse->button() == Qt::LeftButton) {
+    ZoomBy(90);
+    ReportViewChanged();
+    return true;
+  }
+  return false;
+}
+
+bool TDataFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == plot_) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        if (HandleChartKey(event)) return true;
+        break;
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+        if (HandleChartMouse(event)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// --- grid --------------------------------------------------------------------------
+
+int TDataFrame::RecordAtX(double x) const {
+  if (chartPoints_ <= 0) return 0;
+  if (!dateTimeAxis_) return static_cast<int>(std::lround(x)) - 1;
+  // Search the first series' keys (sorted) for the record.
+  if (!seriesData_.empty()) {
+    const auto series = FullData(0);
+    const auto found = series->findBegin(x, false);
+    return static_cast<int>(found - series->constBegin());
+  }
+  int lo = 0;
+  int hi = chartPoints_;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (XValue(mid) < x) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+void TDataFrame::UpdateHiddenRows() {
+  const int records = RecordCount();
+  std::vector<bool> hidden(static_cast<std::size_t>(records), false);
+  for (std::size_t i = 0; i < filtered_.size() && i < hidden.size(); ++i) hidden[i] = filtered_[i];
+  if (gridFollowsZoom_ && records > 0) {
+    const QCPRange range = plot_->xAxis->range();
+    const int first = std::max(RecordAtX(range.lower), 0);
+    int last = RecordAtX(range.upper);
+    if (dateTimeAxis_ && last < records && XValue(last) > range.upper) --last;
+    for (int record = 0; record < records; ++record) {
+      if (record < first || record > last) hidden[static_cast<std::size_t>(record)] = true;
+    }
+  }
+  model_->SetNewestFirst(reversedRows_);
+  model_->SetHiddenRecords(hidden);
+}
+
+void TDataFrame::ApplyGaps() {
+  // Restore the points of earlier gaps, then cut the marked records and the
+  // point after each out of every series.
+  for (int record : gapRecords_) {
+    for (int g = 0; g < plot_->graphCount(); ++g) {
+      auto series = FullData(g);
+      if (record < series->size()) (series->begin() + record)->value = handler_.ShownValue(g, record);
+    }
+  }
+  gapRecords_.clear();
+  for (std::size_t record = 0; record < filtered_.size(); ++record) {
+    if (!filtered_[record]) continue;
+    for (int r : {static_cast<int>(record), static_cast<int>(record) + 1}) {
+      if (r >= chartPoints_) continue;
+      gapRecords_.push_back(r);
+      for (int g = 0; g < plot_->graphCount(); ++g) {
+        auto series = FullData(g);
+        if (r < series->size()) (series->begin() + r)->value = std::numeric_limits<double>::quiet_NaN();
+      }
+    }
+  }
+}
+
+void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed) {
+  const int count = RecordCount();
+  filtered_.assign(static_cast<std::size_t>(count), false);
+  for (int record : records) {
+    if (record >= 0 && record < count) filtered_[static_cast<std::size_t>(record)] = true;
+  }
+  reversedRows_ = reversed;
+  ApplyGaps();
+  RebuildEnvelopes();
+  UpdateHiddenRows();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::ClearFilteredRows(bool reversed) {
+  filtered_.clear();
+  reversedRows_ = reversed;
+  ApplyGaps();
+  RebuildEnvelopes();
+  UpdateHiddenRows();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataFrame::SetGridFollowsZoom(bool on) {
+  gridFollowsZoom_ = on;
+  UpdateHiddenRows();
+}
+
+int TDataFrame::VisibleRowCount() const { return model_->rowCount(); }
+int TDataFrame::ColumnCount() const { return model_->columnCount(); }
+bool TDataFrame::ColumnHidden(int column) const { return grid_->isColumnHidden(column); }
+
+void TDataFrame::SetShowDateColumn(bool on) {
+  showDateColumn_ = on;
+  if (hasTimeStamps_) grid_->setColumnHidden(model_->DateColumn(), !on);
+  if (OnTimeColumnsChanged) OnTimeColumnsChanged();
+}
+
+void TDataFrame::SetShowTimeColumn(bool on) {
+  showTimeColumn_ = on;
+  if (hasTimeStamps_) grid_->setColumnHidden(model_->TimeColumn(), !on);
+  if (OnTimeColumnsChanged) OnTimeColumnsChanged();
+}
+
+void TDataFrame::SetDeviceShading(bool on) { model_->SetDeviceShading(on); }
+void TDataFrame::SetIntegerChannels(const std::string& flags) { model_->SetIntegerChannels(flags); }
+void TDataFrame::SetSaturationColours(bool on) { model_->SetSaturationColours(on); }
+
+void TDataFrame::SetComment(int record, const std::string&) {
+  // The comment itself lives in the handler; the grid shows it from there.
+  model_->RecordChanged(record);
+}
+
+std::string TDataFrame::GetCellText(int column, int gridRow) const { return model_->CellText(column, gridRow); }
+void TDataFrame::SetCellColours(int records, int channels) { model_->SetCellColours(records, channels); }
+void TDataFrame::SetCellColour(int record, int channel, TColor colour) {
+  model_->SetCellColour(record, channel, colour);
+}
+TColor TDataFrame::GetCellColour(int record, int channel) const { return model_->CellColour(record, channel); }
+
+void TDataFrame::AutoSizeColumns() {
+  const QFontMetrics metrics(grid_->font());
+  for (int column = 0; column < model_->columnCount(); ++column) {
+    int width = 0;
+    const QString text = Q(model_->RememberedText(column));
+    for (const QString& line : text.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
+    const QFontMetrics headerMetrics(grid_->horizontalHeader()->font());
+    for (const QString& line : {Q(model_->CellText(column, 0)), Q(model_->CellText(column, 1))}) {
+      width = std::max(width, headerMetrics.horizontalAdvance(line));
+    }
+    grid_->setColumnWidth(column, std::max(width + 16, column == 0 ? kDefaultColumnWidth : 0));
+  }
+}
+
+void TDataFrame::ToggleSearchBar() {
+  searchBar_->setVisible(!searchBar_->isVisible());
+  if (searchBar_->isVisible()) searchEdit_->setFocus();
+}
+
+bool TDataFrame::SearchBarShown() const { return !searchBar_->isHidden(); }
+
+bool TDataFrame::FindText(const std::string& text, bool forward, bool matchCase) {
+  const int rows = model_->rowCount();
+  const int columns = model_->columnCount();
+  if (text.empty() || rows == 0 || columns == 0) return false;
+  const QString needle = Q(text);
+  const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  const QModelIndex current = grid_->currentIndex();
+  const long long cells = static_cast<long long>(rows) * columns;
+  long long start = current.isValid() ? static_cast<long long>(current.row()) * columns + current.column() : -1;
+  for (long long step = 1; step <= cells; ++step) {
+    long long cell = forward ? start + step : start - step;
+    cell = ((cell % cells) + cells) % cells;
+    const int row = static_cast<int>(cell / columns);
+    const int column = static_cast<int>(cell % columns);
+    if (grid_->isColumnHidden(column)) continue;
+    if (Q(model_->CellText(column, row + 2)).contains(needle, sensitivity)) {
+      grid_->setCurrentIndex(model_->index(row, column));
+      grid_->scrollTo(model_->index(row, column));
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- images ------------------------------------------------------------------------
+
+void TDataFrame::RenderImages() {
+  const int mode = viewMode_;
+  if (mode == dvmGrid) SetViewMode(dvmGraph);
+  const QSize size = plot_->size().isEmpty() ? QSize(800, 500) : plot_->size();
+  bitmap_ = plot_->toPixmap(size.width(), size.height()).toImage().convertToFormat(QImage::Format_RGB32);
+  if (mode == dvmGrid) SetViewMode(dvmGrid);
+}
+
+bool TDataFrame::SaveBitmap(const std::string& fileName) const {
+  if (bitmap_.isNull()) return true;
+  return bitmap_.save(Q(fileName), "BMP");
+}
+
+bool TDataFrame::SaveJpeg(const std::string& fileName) const {
+  if (bitmap_.isNull()) return true;
+  return bitmap_.save(Q(fileName), "JPG", 100);
+}
+
+bool TDataFrame::SaveGif(const std::string& fileName) const {
+  if (bitmap_.isNull()) return true;
+  std::string error;
+  return WriteGifFile(bitmap_, fileName, error);
+}
+
+// --- the data handler's view interface ---------------------------------------------
+
+void TDataFrame::ClearValueAxes() { ClearChart(); }
+
+void TDataFrame::AddValueAxis(const std::string& caption, double minimum, double maximum) {
+  AddAxis(caption, minimum, maximum);
+}
+
+void TDataFrame::RebuildGrid() {
+  BuildSeries();
+  FillGrid(false);
+  FillChart(false);
+}
+
+void TDataFrame::RefreshGrid() { FillGrid(true); }
+
+void TDataFrame::SelectNextRow() {
+  const int records = RecordCount();
+  if (records <= 0) return;
+  const int row = model_->RowOfRecord(records - 1);
+  if (row < 0) return;
+  grid_->selectRow(row);
+  grid_->scrollTo(model_->index(row, 0));
+}
+
+void TDataFrame::RedrawGraph() { FillChart(true); }
+
+bool TDataFrame::NewestFirst() const { return model_->NewestFirst(); }
+
+void TDataFrame::UpdateCommentCell(int gridRow) {
+  const int record = model_->RecordOfRow(gridRow);
+  if (record >= 0) model_->RecordChanged(record);
+}
+
+std::vector<int> TDataFrame::GridChannels() const {
+  std::vector<int> channels;
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    if (!grid_->isColumnHidden(model_->ChannelColumn(static_cast<int>(c)))) channels.push_back(static_cast<int>(c));
+  }
+  return channels;
+}
+
+}  // namespace quorta

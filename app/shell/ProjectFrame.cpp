@@ -1,0 +1,944 @@
+#include "shell/ProjectFrame.h"
+
+#include "devices/AbstractDevice.h"
+#include "datafiles/DataFileStream.h"
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
+#include "shell/DeviceTreeFrame.h"
+#include "datafiles/FileThreads.h"
+#include "acquisition/LinkDispatch.h"
+#include "platform/MainThreadDispatcher.h"
+#include "datafiles/MeasDataHandler.h"
+#include "acquisition/MeasThread.h"
+#include "settings/ProgSettings.h"
+#include "platform/ProgramPaths.h"
+#include "shell/RecordInfoView.h"
+#include "acquisition/RecordingFile.h"
+#include "acquisition/ScanManager.h"
+#include "platform/UserInterface.h"
+#include "shell/WaitCursor.h"
+#include "acquisition/WallClock.h"
+#include "acquisition/ScanSettings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <filesystem>
+
+namespace quorta {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kProgressIntervalMs = 500;
+constexpr int kPagePictureIntervalMs = 500;
+constexpr int kGridTimerMs = 100;
+constexpr int kCollapsedToolBoxWidth = 22;
+constexpr int kIconColumnWidth = 32;
+constexpr int kWaitMargin = 8;
+// The turning picture of a busy page has this many steps.
+constexpr int kBusyPictureSteps = 7;
+constexpr int kIconSize = 16;
+// The scan manager's state once its thread has done its work.
+constexpr int kScanDone = 100;
+
+QIcon RecordingIcon() {
+  QPixmap pixmap(kIconSize, kIconSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(120, 0, 0), 1));
+  painter.setBrush(QColor(220, 30, 30));
+  painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  return QIcon(pixmap);
+}
+
+// A ring with one dark segment that moves on with each step.
+QIcon BusyIcon(int step) {
+  QPixmap pixmap(kIconSize, kIconSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF ring(2.5, 2.5, 11, 11);
+  painter.setPen(QPen(QColor(190, 190, 190), 2.5));
+  painter.drawEllipse(ring);
+  painter.setPen(QPen(QColor(30, 90, 200), 2.5, Qt::SolidLine, Qt::RoundCap));
+  const int span = 360 / kBusyPictureSteps;
+  painter.drawArc(ring, (90 - step * span) * 16, -2 * span * 16);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TProjectFrame::TProjectFrame(int pageId, bool measuringPage, const TPageEnvironment& environment, QWidget* parent)
+    : QWidget(parent),
+      pageId_(pageId),
+      env_(environment),
+      settings_(environment.Settings ? *environment.Settings : GetProgSettings()),
+      scanManager_(environment.ScanManager ? *environment.ScanManager : GetScanManager()),
+      links_(environment.Links ? *environment.Links : LibraryLinks()),
+      dispatcher_(environment.Dispatcher ? *environment.Dispatcher : MainThreadDispatcher()),
+      measuringPage_(measuringPage),
+      alive_(std::make_shared<bool>(true)) {
+  if (!env_.ScanSettings) env_.ScanSettings = &GetScanSettings();
+  CreateControls();
+  CreateViews();
+  ApplyTexts();
+}
+
+TProjectFrame::~TProjectFrame() {
+  destroying_ = true;
+  for (QTimer* timer : {progressTimer_, pagePictureTimer_, autoSizeGridColsTimer_, refreshGraphGridTimer_}) {
+    timer->stop();
+  }
+  TWaitCursor waitCursor;
+  state_ = TPageState::Idle;
+  if (scanRouted_) scanManager_.OnScanMessage = nullptr;
+  if (measThread_) {
+    StopMeasuringThread();
+    handler_->CloseFile(rec_, true);
+    links_.CloseAll();
+  }
+  for (auto* thread : {static_cast<TAbstractFileThread*>(loadThread_.get()),
+                       static_cast<TAbstractFileThread*>(saveThread_.get())}) {
+    if (thread) thread->Abort();
+  }
+  loadThread_.reset();
+  saveThread_.reset();
+  handler_->OnProgressMessage = nullptr;
+  handler_->CloseFile(rec_, false);
+  TQuorta_Datafile::ReleaseFile(rec_);
+  // The views are the handler's; freeing it takes them off the page.
+  handler_.reset();
+}
+
+// --- controls ---------------------------------------------------------------
+
+void TProjectFrame::CreateControls() {
+  waitPanel_ = new QWidget(this);
+  waitPanel_->setObjectName("WaitPanel");
+  waitLabel_ = new QLabel(waitPanel_);
+  waitGrid_ = new QTableWidget(0, 2, waitPanel_);
+  waitGrid_->horizontalHeader()->hide();
+  waitGrid_->verticalHeader()->hide();
+  waitGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  waitGrid_->setSelectionMode(QAbstractItemView::NoSelection);
+  waitGrid_->setShowGrid(false);
+  waitGrid_->setIconSize(QSize(kIconSize, kIconSize));
+  waitGrid_->horizontalHeader()->setStretchLastSection(true);
+  progressBar_ = new QProgressBar(waitPanel_);
+  progressBar_->setRange(0, 100);
+  progressBar_->setTextVisible(false);
+  abortButton_ = new QPushButton(waitPanel_);
+  QObject::connect(abortButton_, &QPushButton::clicked, this, [this] { Abort(); });
+  waitPanel_->hide();
+
+  measPanel_ = new QWidget(this);
+  auto* measLayout = new QHBoxLayout(measPanel_);
+  measLayout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Horizontal, measPanel_);
+  measLayout->addWidget(splitter_);
+  toolBoxPanel_ = new QWidget(splitter_);
+  auto* toolLayout = new QVBoxLayout(toolBoxPanel_);
+  toolLayout->setContentsMargins(0, 0, 0, 0);
+  showToolBoxButton_ = new QToolButton(toolBoxPanel_);
+  showToolBoxButton_->setArrowType(Qt::RightArrow);
+  showToolBoxButton_->setAutoRaise(true);
+  showToolBoxButton_->hide();
+  QObject::connect(showToolBoxButton_, &QToolButton::clicked, this, [this] { SetToolBoxVisible(true); });
+  toolLayout->addWidget(showToolBoxButton_, 0, Qt::AlignTop | Qt::AlignHCenter);
+  toolBox_ = new QTabWidget(toolBoxPanel_);
+  toolBox_->setTabsClosable(true);
+  // Closing a tab of the tool box hides the whole tool box.
+  QObject::connect(toolBox_, &QTabWidget::tabCloseRequested, this, [this](int) { SetToolBoxVisible(false); });
+  toolLayout->addWidget(toolBox_, 1);
+  devicesTab_ = new QWidget;
+  new QVBoxLayout(devicesTab_);
+  devicesTab_->layout()->setContentsMargins(0, 0, 0, 0);
+  infoTab_ = new QWidget;
+  new QVBoxLayout(infoTab_);
+  toolBox_->addTab(devicesTab_, QString());
+  toolBox_->addTab(infoTab_, QString());
+  dataPanel_ = new QWidget(splitter_);
+  new QVBoxLayout(dataPanel_);
+  dataPanel_->layout()->setContentsMargins(0, 0, 0, 0);
+  splitter_->addWidget(toolBoxPanel_);
+  splitter_->addWidget(dataPanel_);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({savedToolBoxWidth_, 800});
+
+  auto makeTimer = [this](int intervalMs, bool singleShot) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(intervalMs);
+    timer->setSingleShot(singleShot);
+    return timer;
+  };
+  progressTimer_ = makeTimer(kProgressIntervalMs, false);
+  QObject::connect(progressTimer_, &QTimer::timeout, this, [this] { ProgressTick(); });
+  pagePictureTimer_ = makeTimer(kPagePictureIntervalMs, true);
+  QObject::connect(pagePictureTimer_, &QTimer::timeout, this, [this] { PagePictureTick(); });
+  autoSizeGridColsTimer_ = makeTimer(kGridTimerMs, true);
+  QObject::connect(autoSizeGridColsTimer_, &QTimer::timeout, this, [this] {
+    if (dataFrame_) dataFrame_->AutoSizeColumns();
+  });
+  refreshGraphGridTimer_ = makeTimer(kGridTimerMs, true);
+  QObject::connect(refreshGraphGridTimer_, &QTimer::timeout, this, [this] {
+    if (!dataFrame_) return;
+    dataFrame_->SyncWithTree();
+    dataFrame_->RefreshGrid();
+    dataFrame_->RedrawGraph();
+  });
+}
+
+void TProjectFrame::CreateViews() {
+  handler_ = std::make_unique<TMeasDataHandler>(settings_);
+  auto tree = std::make_unique<TDeviceTreeFrame>(settings_);
+  auto dataView = std::make_unique<TDataFrame>(settings_, *handler_);
+  auto info = std::make_unique<TRecordInfoFrame>(settings_);
+  treeFrame_ = tree.get();
+  dataFrame_ = dataView.get();
+  infoView_ = info.get();
+  devicesTab_->layout()->addWidget(treeFrame_);
+  infoTab_->layout()->addWidget(infoView_);
+  dataPanel_->layout()->addWidget(dataFrame_);
+  handler_->Views().Tree = std::move(tree);
+  handler_->Views().Data = std::move(dataView);
+  handler_->Views().RecordInfo = std::move(info);
+
+  dataFrame_->SetDeviceTree(treeFrame_);
+  dataFrame_->SetFileRecord(&rec_);
+  treeFrame_->OnChannelChecked = [this](int, int, bool) { refreshGraphGridTimer_->start(); };
+  treeFrame_->OnChannelColor = [this](int, int, TColor) { refreshGraphGridTimer_->start(); };
+  treeFrame_->OnMeasPointChanged = [this](int device, const std::string& text) {
+    if (OnDeviceNameChanged) OnDeviceNameChanged(pageId_, device, text);
+  };
+  dataFrame_->OnChartDoubleClick = [this] {
+    if (OnChartDoubleClick) OnChartDoubleClick();
+  };
+  dataFrame_->OnViewModeRequest = [this](int mode) {
+    if (OnViewModeRequest) {
+      OnViewModeRequest(mode);
+    } else {
+      SetViewMode(mode);
+    }
+  };
+}
+
+TRecordInfoFrame* TProjectFrame::RecordInfo() const { return static_cast<TRecordInfoFrame*>(infoView_); }
+
+void TProjectFrame::ApplyTexts() {
+  abortButton_->setText(QString::fromStdString(settings_.GetText(11006)));
+  toolBox_->setTabText(toolBox_->indexOf(devicesTab_), QString::fromStdString(settings_.GetText(60)));
+  toolBox_->setTabText(toolBox_->indexOf(infoTab_), QString::fromStdString(settings_.GetText(3120)));
+  showToolBoxButton_->setToolTip(QString::fromStdString(settings_.GetText(3121)));
+  if (treeFrame_) treeFrame_->ApplyTexts();
+  if (dataFrame_) dataFrame_->ApplyTexts();
+  if (auto* info = RecordInfo()) info->ApplyTexts();
+  RefreshCaption();
+}
+
+void TProjectFrame::ApplyStyle() {
+  if (treeFrame_) treeFrame_->ApplyStyle();
+  update();
+}
+
+void TProjectFrame::SetViewMode(int mode) {
+  if (dataFrame_) dataFrame_->SetViewMode(mode);
+}
+
+void TProjectFrame::SetDmbFormat(int) {
+  // The tree and the grid format fieldbus values from the setting when they
+  // show them: a redraw applies the new format.
+  if (handler_->Devices()) handler_->BindDevices(&devices_, rec_, IsRecording());
+  refreshGraphGridTimer_->start();
+}
+
+// --- caption and tab ----------------------------------------------------------
+
+std::string TProjectFrame::Caption() const {
+  std::string name = rec_.FileName.empty() ? settings_.GetText(3026) : fs::path(rec_.FileName).filename().string();
+  return IsModified() ? "*" + name : name;
+}
+
+std::string TProjectFrame::Hint() const {
+  return rec_.FileName.empty() ? settings_.GetText(3026) : rec_.FileName;
+}
+
+void TProjectFrame::RefreshCaption() {
+  if (!pager_) return;
+  const int index = pager_->indexOf(this);
+  if (index < 0) return;
+  pager_->setTabText(index, QString::fromStdString(Caption()));
+  pager_->setTabToolTip(index, QString::fromStdString(Hint()));
+}
+
+QIcon TProjectFrame::TabIcon() const {
+  if (IsRecording()) return RecordingIcon();
+  if (state_ == TPageState::Busy || state_ == TPageState::Scanning) return BusyIcon(std::max(0, busyPictureStep_));
+  return {};
+}
+
+void TProjectFrame::UpdateTabImage() {
+  if (!pager_) return;
+  const int index = pager_->indexOf(this);
+  if (index >= 0) pager_->setTabIcon(index, TabIcon());
+}
+
+void TProjectFrame::SetState(TPageState state) {
+  state_ = state;
+  if (state == TPageState::Busy || state == TPageState::Scanning) {
+    busyPictureStep_ = 0;
+    pagePictureTimer_->start();
+  } else {
+    busyPictureStep_ = -1;
+    pagePictureTimer_->stop();
+  }
+  UpdateTabImage();
+}
+
+void TProjectFrame::PagePictureTick() {
+  pagePictureTimer_->stop();
+  if (state_ != TPageState::Busy && state_ != TPageState::Scanning) return;
+  busyPictureStep_ = (busyPictureStep_ + 1) % kBusyPictureSteps;
+  UpdateTabImage();
+  pagePictureTimer_->start();
+}
+
+// --- wait panel ---------------------------------------------------------------
+
+QIcon TProjectFrame::WaitIcon(int kind) const {
+  switch (kind) {
+    case wikDone:
+      return style()->standardIcon(QStyle::SP_DialogApplyButton);
+    case wikInfo:
+      return style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    case wikWarning:
+      return style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    case wikError:
+      return style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    default:
+      return {};
+  }
+}
+
+void TProjectFrame::AddWaitLine(const std::string& text, int iconKind) {
+  int row = waitGrid_->rowCount() - 1;
+  const QTableWidgetItem* last = row >= 0 ? waitGrid_->item(row, 1) : nullptr;
+  if (row < 0 || (last && !last->text().isEmpty())) {
+    row = waitGrid_->rowCount();
+    waitGrid_->insertRow(row);
+  }
+  waitGrid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(text)));
+  auto* icon = new QTableWidgetItem;
+  if (iconKind >= wikDone && iconKind <= wikError) icon->setIcon(WaitIcon(iconKind));
+  icon->setData(Qt::UserRole, iconKind);
+  waitGrid_->setItem(row, 0, icon);
+  waitGrid_->scrollToBottom();
+  // Shown at once, without running the event loop here: a line may arrive
+  // while the scan that sends it is being finished.
+  waitGrid_->repaint();
+}
+
+void TProjectFrame::ClearWaitGrid(int headerText, int firstText) {
+  waitGrid_->setRowCount(2);
+  for (int row = 0; row < 2; ++row) {
+    waitGrid_->setItem(row, 0, new QTableWidgetItem);
+    waitGrid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(settings_.GetText(row == 0 ? headerText : firstText))));
+  }
+  QFont bold = waitGrid_->font();
+  bold.setBold(true);
+  waitGrid_->item(0, 1)->setFont(bold);
+}
+
+void TProjectFrame::ShowWaitPanel(const std::string& text) {
+  progressBar_->setValue(0);
+  waitLabel_->setText(QString::fromStdString(text));
+  waitPanel_->show();
+  measPanel_->hide();
+  LayoutWaitPanel();
+  SetState(TPageState::Busy);
+}
+
+void TProjectFrame::HideWaitPanel() {
+  progressBar_->setValue(0);
+  waitPanel_->hide();
+  measPanel_->show();
+  SetState(TPageState::Idle);
+  LayoutWaitPanel();
+}
+
+bool TProjectFrame::WaitPanelVisible() const { return !waitPanel_->isHidden(); }
+
+void TProjectFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutWaitPanel();
+}
+
+void TProjectFrame::LayoutWaitPanel() {
+  const QRect area = rect();
+  waitPanel_->setGeometry(area);
+  measPanel_->setGeometry(area);
+  if (waitPanel_->isHidden()) return;
+  const int width = area.width();
+  const int height = area.height();
+  waitLabel_->adjustSize();
+  waitLabel_->move(kWaitMargin, kWaitMargin);
+  const QSize buttonSize = abortButton_->sizeHint();
+  const int gridTop = waitLabel_->geometry().bottom() + 1 + kWaitMargin;
+  const int gridWidth = std::max(0, width - 2 * kWaitMargin);
+  const int gridHeight = std::max(0, height - gridTop - buttonSize.height() - 2 * kWaitMargin);
+  waitGrid_->setGeometry(kWaitMargin, gridTop, gridWidth, gridHeight);
+  waitGrid_->setColumnWidth(0, kIconColumnWidth);
+  waitGrid_->setColumnWidth(1, std::max(0, gridWidth - kIconColumnWidth - 2));
+  const int buttonTop = gridTop + gridHeight + kWaitMargin;
+  abortButton_->setGeometry(kWaitMargin + gridWidth - buttonSize.width(), buttonTop, buttonSize.width(),
+                            buttonSize.height());
+  const int barHeight = progressBar_->sizeHint().height();
+  progressBar_->setGeometry(kWaitMargin, buttonTop + (buttonSize.height() - barHeight) / 2,
+                            std::max(0, gridWidth - buttonSize.width() - kWaitMargin), barHeight);
+}
+
+// --- tool box -------------------------------------------------------------------
+
+void TProjectFrame::SetToolBoxVisible(bool visible) {
+  if (visible == ToolBoxVisible()) return;
+  QList<int> sizes = splitter_->sizes();
+  if (!visible) {
+    savedToolBoxWidth_ = toolBoxPanel_->width();
+    toolBox_->hide();
+    showToolBoxButton_->show();
+    toolBoxPanel_->setFixedWidth(kCollapsedToolBoxWidth);
+    splitter_->handle(1)->setEnabled(false);
+    splitter_->handle(1)->hide();
+  } else {
+    toolBoxPanel_->setMinimumWidth(0);
+    toolBoxPanel_->setMaximumWidth(QWIDGETSIZE_MAX);
+    showToolBoxButton_->hide();
+    toolBox_->show();
+    splitter_->handle(1)->setEnabled(true);
+    splitter_->handle(1)->show();
+    const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : width();
+    splitter_->setSizes({savedToolBoxWidth_, std::max(0, total - savedToolBoxWidth_)});
+  }
+}
+
+bool TProjectFrame::ToolBoxVisible() const { return !toolBox_->isHidden(); }
+
+// --- files ----------------------------------------------------------------------
+
+bool TProjectFrame::HoldsConvertedData() const { return rec_.IsDudFile || rec_.IsTembicFile || rec_.IsXmlFile; }
+
+bool TProjectFrame::OpenDataFile(const std::string& fileName) {
+  devices_.DeleteAll();
+  measuringPage_ = false;
+  AddWaitLine(settings_.GetText(5080) + " " + fileName, wikInfo);
+  rec_.Reset();
+  rec_.FileName = fileName;
+  if (handler_->ReadFile(rec_, devices_, lines_) != 0) {
+    TQuorta_Datafile::ReleaseFile(rec_);
+    devices_.DeleteAll();
+    settings_.MsgBoxText(settings_.GetText(5008) + "\n" + fileName, mkError, mbOK);
+    return false;
+  }
+  // The file's devices count as active: a continued recording asks them all.
+  for (int d = 0; d < devices_.Count(); ++d) devices_.Get(d)->SetSelected(true);
+  return true;
+}
+
+void TProjectFrame::InitViews(bool readDisplaySettings) {
+  // Binding the devices hands the tree their display settings from the
+  // devices file; a page that must not take them keeps the tree's own.
+  if (readDisplaySettings || !handler_->Devices()) {
+    handler_->BindDevices(&devices_, rec_, IsRecording() || measuringPage_);
+  } else {
+    std::vector<TDeviceViewSetting> kept;
+    for (int d = 0; d < treeFrame_->BranchCount(); ++d) kept.push_back(treeFrame_->DeviceSetting(d));
+    handler_->BindDevices(&devices_, rec_, IsRecording() || measuringPage_);
+    for (int d = 0; d < static_cast<int>(kept.size()) && d < treeFrame_->BranchCount(); ++d) {
+      treeFrame_->ApplyDeviceSetting(d, kept[static_cast<std::size_t>(d)]);
+    }
+  }
+  dataFrame_->SyncWithTree();
+  SetViewMode(settings_.ViewMode());
+  ApplyTexts();
+  RefreshCaption();
+  LayoutWaitPanel();
+  autoSizeGridColsTimer_->start();
+}
+
+void TProjectFrame::StartLoad() {
+  const bool hasDataLines =
+      rec_.FirstDataLine > 0 && static_cast<std::size_t>(rec_.FirstDataLine) < lines_.Count();
+  if (!hasDataLines && !HoldsConvertedData()) {
+    AddWaitLine(settings_.GetText(5084), wikDone);
+    HideWaitPanel();
+    handler_->BindDevices(&devices_, rec_, false);
+    dataFrame_->SyncWithTree();
+    return;
+  }
+  busyFlag_ = true;
+  userAborted_ = false;
+  AddWaitLine(settings_.GetText(5081), wikNone);
+  ShowWaitPanel(settings_.GetText(5065));
+  handler_->SetAborted(false);
+  loadThread_ = std::make_unique<TLoadFileThread>(*handler_, 0, pageId_, devices_, &lines_, rec_, &dispatcher_);
+  loadThread_->OnRecordLoaded = [this](const TFileDataRec& loaded) { rec_ = loaded; };
+  loadThread_->Start();
+  progressTimer_->start();
+}
+
+void TProjectFrame::LoadFinished() {
+  if (finishingThread_) return;
+  // Waiting for the thread runs the event loop: neither the timer nor the
+  // Abort button may finish the thread a second time meanwhile.
+  finishingThread_ = true;
+  progressTimer_->stop();
+  TProgSettings& settings = settings_;
+  settings.FileLoadRunning = true;
+  const bool aborted = userAborted_;
+  const bool failed = !aborted && (loadThread_->AbortRequested() || !loadThread_->FatalError().empty());
+  loadThread_->Terminate();
+  while (!loadThread_->WaitFor(1000ms)) {
+  }
+  loadThread_.reset();
+  progressTimer_->stop();
+  const bool success = !aborted && !failed;
+  if (success) {
+    AddWaitLine(settings_.GetText(5084), wikDone);
+    HideWaitPanel();
+    handler_->UpdateFileTimes(rec_);
+    handler_->BindDevices(&devices_, rec_, false);
+    dataFrame_->SyncWithTree();
+    RefreshCaption();
+    autoSizeGridColsTimer_->start();
+  } else {
+    AddWaitLine(settings_.GetText(5085), wikError);
+    SetState(TPageState::Idle);
+  }
+  busyFlag_ = false;
+  userAborted_ = false;
+  finishingThread_ = false;
+  const int code = success ? ftrDone : aborted ? ftrAbortedClosePage : ftrFailedClosePage;
+  // The list may take the page away after this call (not at once: it queues
+  // the removal), so the page is not touched afterwards.
+  if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
+  settings.FileLoadRunning = false;
+}
+
+bool TProjectFrame::SaveToFile(const std::string& fileName) {
+  if (HoldsConvertedData()) return StartSaveThread(fileName);
+  if (handler_->SaveFileAs(rec_, fileName) != 0) return false;
+  settings_.AddToHistory(fileName);
+  if (auto* info = RecordInfo()) info->ShowRecord(rec_, devices_);
+  RefreshCaption();
+  return true;
+}
+
+bool TProjectFrame::StartSaveThread(const std::string& fileName) {
+  if (FileExists(fileName) || saveThread_) return true;
+  busyFlag_ = true;
+  userAborted_ = false;
+  std::weak_ptr<bool> alive = alive_;
+  TMainThreadDispatcher& dispatcher = dispatcher_;
+  // Progress lines may come from the save thread: they reach the grid on the
+  // main thread, unless the page is gone by then.
+  handler_->OnProgressMessage = [this, alive, &dispatcher](const std::string& text, int kind) {
+    dispatcher.Queue([this, alive, text, kind] {
+      if (alive.lock()) AddWaitLine(text, kind);
+    });
+  };
+  ShowWaitPanel(settings_.GetText(5067));
+  ClearWaitGrid(3032, 3087);
+  targetFileName_ = fileName;
+  TFileDataRec target = rec_;
+  target.ExportFileName = fileName;
+  handler_->SetAborted(false);
+  saveThread_ = std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(),
+                                                  &dispatcher_);
+  saveThread_->Start();
+  progressTimer_->start();
+  return true;
+}
+
+void TProjectFrame::SaveFinished() {
+  if (finishingThread_) return;
+  finishingThread_ = true;
+  progressTimer_->stop();
+  TProgSettings& settings = settings_;
+  const bool aborted = userAborted_;
+  saveThread_->Terminate();
+  while (!saveThread_->WaitFor(1000ms)) {
+  }
+  const bool failed = !aborted && (saveThread_->AbortRequested() || !saveThread_->FatalError().empty());
+  const bool success = !aborted && !failed;
+  TQuorta_Datafile::ReleaseFile(rec_);
+  rec_ = saveThread_->Record();
+  rec_.IsDudFile = rec_.IsTembicFile = rec_.IsXmlFile = false;
+  saveThread_.reset();
+  handler_->OnProgressMessage = nullptr;
+  handler_->CloseFile(rec_, false);
+  if (success) {
+    // The page now shows the new file and holds it as its own.
+    std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(rec_.FileName);
+    rec_.Stream = std::move(stream);
+    settings.AddToHistory(rec_.FileName);
+  }
+  abortButton_->setEnabled(true);
+  progressTimer_->stop();
+  if (success) {
+    AddWaitLine(settings_.GetText(5087), wikDone);
+    handler_->BindDevices(&devices_, rec_, false);
+    dataFrame_->SyncWithTree();
+  } else {
+    AddWaitLine(settings_.GetText(5088), wikError);
+  }
+  HideWaitPanel();
+  RefreshCaption();
+  busyFlag_ = false;
+  userAborted_ = false;
+  finishingThread_ = false;
+  const int code = success ? ftrDone : aborted ? ftrAbortedClosePage : ftrFailedClosePage;
+  if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
+}
+
+bool TProjectFrame::SaveInPlace() {
+  if (!rec_.IsValid() || !rec_.Stream || IsRecording()) return false;
+  const bool saved = handler_->RewriteFile(rec_) == 0;
+  RefreshCaption();
+  return saved;
+}
+
+void TProjectFrame::Abort() {
+  if (abortFlag_ || finishingThread_) return;
+  TWaitCursor waitCursor;
+  abortFlag_ = true;
+  if (loadThread_) {
+    userAborted_ = true;
+    loadThread_->Abort();
+    handler_->SetAborted(true);
+    abortFlag_ = false;
+    LoadFinished();
+    return;
+  }
+  if (saveThread_) {
+    userAborted_ = true;
+    saveThread_->Abort();
+    handler_->SetAborted(true);
+    abortFlag_ = false;
+    SaveFinished();
+    return;
+  }
+  if (scanManager_.IsScanning()) {
+    scanManager_.Aborted = true;
+    QueueScanStop();
+  }
+  abortFlag_ = false;
+}
+
+// --- progress -----------------------------------------------------------------------
+
+void TProjectFrame::ProgressTick() {
+  if (inProgressTick_ || destroying_ || finishingThread_) return;
+  inProgressTick_ = true;
+  progressBar_->repaint();
+  if (measThread_) {
+    measProgress_ = measThread_->WaitProgress();
+    if (OnProgress) OnProgress(measProgress_);
+    if (!recordingDueSignalled_ && NewFileDue(rec_, settings_, Now())) {
+      recordingDueSignalled_ = true;
+      settings_.NewFileDue = true;
+      if (OnRecordingDue) OnRecordingDue();
+    }
+    inProgressTick_ = false;
+    return;
+  }
+  if (loadThread_) {
+    progressBar_->setValue(loadThread_->GetWorkProgress());
+    const bool done = loadThread_->ReturnValue() == kFileThreadDone;
+    inProgressTick_ = false;
+    if (done) LoadFinished();
+    return;
+  }
+  if (saveThread_) {
+    progressBar_->setValue(saveThread_->GetWorkProgress());
+    const bool done = saveThread_->ReturnValue() == kFileThreadDone;
+    inProgressTick_ = false;
+    if (done) SaveFinished();
+    return;
+  }
+  if (scanManager_.IsScanning()) {
+    progressBar_->setValue(scanManager_.ScanProgress());
+    if (scanManager_.ScanState() == kScanDone) QueueScanStop();
+    inProgressTick_ = false;
+    return;
+  }
+  progressTimer_->stop();
+  inProgressTick_ = false;
+}
+
+void TProjectFrame::QueueScanStop() {
+  if (scanStopQueued_) return;
+  scanStopQueued_ = true;
+  progressTimer_->stop();
+  // The stop runs after this call returns: its handlers (the main window's
+  // end of the scan) may take this page away.
+  TScanManager* manager = &scanManager_;
+  QTimer::singleShot(0, qApp, [manager] {
+    // Someone else may have stopped it meanwhile.
+    if (manager->IsScanning()) manager->StopScan();
+  });
+}
+
+TDateTime TProjectFrame::Now() const { return env_.Clock ? env_.Clock->Now() : quorta::Now(); }
+
+// --- scanning -------------------------------------------------------------------------
+
+void TProjectFrame::StartScanDisplay() {
+  std::weak_ptr<bool> alive = alive_;
+  scanManager_.OnScanMessage = [this, alive](const std::string& text, int kind) {
+    if (alive.lock()) AddWaitLine(text, kind);
+  };
+  scanRouted_ = true;
+  scanStopQueued_ = false;
+  ShowWaitPanel(settings_.GetText(5066));
+  SetState(TPageState::Scanning);
+  ClearWaitGrid(3032, 3085);
+  progressTimer_->start();
+}
+
+int TProjectFrame::FinishScanDisplay() {
+  if (scanRouted_) scanManager_.OnScanMessage = nullptr;
+  scanRouted_ = false;
+  scanStopQueued_ = false;
+  progressBar_->setValue(100);
+  progressTimer_->stop();
+  waitGrid_->insertRow(waitGrid_->rowCount());
+  AddWaitLine(settings_.GetText(3086), wikNone);
+  TDeviceList& found = scanManager_.Devices();
+  if (found.Count() > settings_.ProgramVersion().DeviceLimit && OnSelectDevices) OnSelectDevices(found);
+  const int count = found.Count();
+  if (count == 0) {
+    // The page shows what this scan found: no devices of an earlier scan.
+    devices_.DeleteAll();
+    handler_->BindDevices(&devices_, rec_, true);
+    AddWaitLine(settings_.GetText(5017), wikWarning);
+    SetState(TPageState::Idle);
+    return 0;
+  }
+  AddWaitLine(std::to_string(count) + " " + settings_.GetText(75), wikDone);
+  AdoptDevices(found);
+  return count;
+}
+
+void TProjectFrame::AdoptDevices(TDeviceList& devices) {
+  if (&devices == &devices_) return;
+  devices_.DeleteAll();
+  while (devices.Count() > 0) devices_.Add(devices.Extract(0));
+  // Every device the page takes is active until its link fails at a start.
+  for (int d = 0; d < devices_.Count(); ++d) devices_.Get(d)->SetSelected(true);
+  measuringPage_ = true;
+  InitViews(true);
+  HideWaitPanel();
+}
+
+// --- recording -----------------------------------------------------------------------
+
+bool TProjectFrame::StartRecording() {
+  if (IsRecording() || IsBusy()) return false;
+  bool ready = false;
+  if (devices_.Count() == 0) {
+    settings_.MsgBox(5036, mkError, mbOK);
+  } else if (PrepareMeasuring(devices_, settings_, links_)) {
+    const TRecordingFileResult prepared = PrepareRecordingFile(
+        rec_, devices_, *handler_, settings_, RecordingRequestFromSettings(settings_), Now());
+    ready = prepared == TRecordingFileResult::Created || prepared == TRecordingFileResult::Continued;
+  }
+  if (!ready) {
+    // A port that cannot be opened is no reason to throw the user's
+    // settings away: the settings stay as they are.
+    links_.CloseAll();
+    settings_.MsgBox(5060, mkError, mbOK);
+    return false;
+  }
+  measuringPage_ = true;
+  recordingDueSignalled_ = false;
+  StopMeasuringThread();
+  handler_->GridFollowsNewRows = true;
+  handler_->BindDevices(&devices_, rec_, true);
+  dataFrame_->SyncWithTree();
+  measThread_ = std::make_unique<TMeasThread>(devices_, static_cast<int>(rec_.Interval), rec_.StartTime,
+                                              TMeasEnvironment{&settings_, &links_, &dispatcher_, env_.Clock});
+  measThread_->OnMeasured = [this](int count, TDateTime time) { OnMeasured(count, time); };
+  SetState(TPageState::Recording);
+  if (auto* info = RecordInfo()) info->SetRecording(true, Now());
+  measThread_->Start();
+  RefreshCaption();
+  progressTimer_->start();
+  settings_.ShowStatus(3000, 0, settings_.GetText(74));
+  settings_.ShowStatus(3000, 1, std::string());
+  return true;
+}
+
+bool TProjectFrame::OnMeasured(int count, TDateTime time) {
+  if (!measThread_) return false;
+  const bool storing = !settings_.RecomputingChannels;
+  if (storing) settings_.StoringValues = true;
+  measProgress_ = measThread_->WaitProgress();
+  rec_.RecordCount = count;
+  rec_.LastTime = time;
+  if (handler_->AppendRecord(rec_) != 0) settings_.ShowStatus(3000, 0, settings_.GetText(5043));
+  handler_->AddMeasurement(devices_, rec_);
+  handler_->UpdateDeviceStates(true);
+  if (treeFrame_) treeFrame_->ShowDeviceValues();
+  if (auto* info = RecordInfo()) {
+    info->ShowRecord(rec_, devices_);
+    info->SetRecording(true, Now());
+  }
+  if (storing) settings_.StoringValues = false;
+  const bool elapsed = rec_.RecordingDuration != kNoRecordingDuration &&
+                       Now() > rec_.StartTime + static_cast<double>(rec_.RecordingDuration) / kSecondsPerDay;
+  if (elapsed && !recordingDueSignalled_) {
+    recordingDueSignalled_ = true;
+    if (OnRecordingDue) OnRecordingDue();
+  }
+  return elapsed;
+}
+
+void TProjectFrame::StopMeasuringThread() {
+  if (!measThread_) return;
+  measThread_->Terminate();
+  // Measurements the thread still hands over are stored while it ends.
+  while (!measThread_->WaitFor(200ms)) measThread_->Terminate();
+  measThread_.reset();
+}
+
+void TProjectFrame::StopRecording() {
+  if (!IsRecording() || stoppingFlag_) return;
+  stoppingFlag_ = true;
+  TWaitCursor waitCursor;
+  progressTimer_->stop();
+  SetState(TPageState::Idle);
+  measuringPage_ = false;
+  StopMeasuringThread();
+  if (OnProgress) OnProgress(0);
+  handler_->UpdateDeviceStates(false);
+  handler_->GridFollowsNewRows = false;
+  handler_->CloseFile(rec_, true);
+  links_.CloseAll();
+  if (auto* info = RecordInfo()) {
+    info->SetRecording(false, Now());
+    info->ShowRecord(rec_, devices_);
+  }
+  UpdateTabImage();
+  settings_.ShowStatus(3000, 0, settings_.GetText(73));
+  settings_.ShowStatus(3000, 1, std::string());
+  stoppingFlag_ = false;
+}
+
+bool TProjectFrame::ContinueRecording() {
+  if (devices_.Count() == 0 || IsOccupied()) return false;
+  handler_->SaveDeviceViewSettings(devices_);
+  return scanManager_.ContinueScan(devices_);
+}
+
+void TProjectFrame::ApplyDeviceName(int deviceIndex, const std::string& text) {
+  if (deviceIndex < 0 || deviceIndex >= devices_.Count()) return;
+  devices_.Get(deviceIndex)->SetMeasPoint(text);
+  std::string measPoints;
+  for (int d = 0; d < devices_.Count(); ++d) measPoints += devices_.Get(d)->GetMeasPoint() + '\t';
+  rec_.MeasPoints = measPoints;
+  RefreshCaption();
+  // The tree keeps its branches (the user is typing in one of them); the
+  // chart and grid take the new name with their next refresh.
+  refreshGraphGridTimer_->start();
+  handler_->SaveDeviceViewSettings(devices_);
+}
+
+// --- comments -----------------------------------------------------------------------
+
+std::string TProjectFrame::GetComment() const {
+  const int record = dataFrame_->GridModel().RecordOfRow(dataFrame_->Grid()->currentIndex().row());
+  if (record < 0) return {};
+  return handler_->ShownComment(record);
+}
+
+void TProjectFrame::SetComment(const std::string& text) {
+  const int record = dataFrame_->GridModel().RecordOfRow(dataFrame_->Grid()->currentIndex().row());
+  if (record < 0) return;
+  const int gridRow = dataFrame_->NewestFirst() ? handler_->RowCount() - 1 - record : record;
+  handler_->SetComment(gridRow, text, true);
+  RefreshCaption();
+}
+
+// --- queries ----------------------------------------------------------------------------
+
+bool TProjectFrame::IsBusy() const { return loadThread_ || saveThread_ || busyFlag_; }
+bool TProjectFrame::IsRecording() const { return measThread_ != nullptr; }
+bool TProjectFrame::IsOccupied() const { return IsBusy() || IsRecording() || scanManager_.IsScanning(); }
+
+bool TProjectFrame::IsModified() const {
+  if (IsRecording() || !FileExists(rec_.FileName)) return false;
+  return handler_->CommentsChanged() || rec_.Comment != rec_.SavedComment || rec_.MeasPoints != rec_.SavedMeasPoints;
+}
+
+namespace {
+bool AnySelected(const TDeviceList& devices) {
+  for (int d = 0; d < devices.Count(); ++d) {
+    if (devices.Get(d)->GetSelected()) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool TProjectFrame::CanStart() const { return measuringPage_ && !IsOccupied() && AnySelected(devices_); }
+
+bool TProjectFrame::CanContinue() const {
+  if (!AnySelected(devices_) || !env_.ScanSettings) return false;
+  const auto& entries = env_.ScanSettings->Entries();
+  for (int d = 0; d < devices_.Count(); ++d) {
+    const TAbstractDevice& device = *devices_.Get(d);
+    const int protocol = device.GetProtocol() & kProtocolMask;
+    const bool present = std::any_of(entries.begin(), entries.end(), [&](const TScanPortRec& entry) {
+      if (IsNetworkProtocol(protocol)) return IsNetworkProtocol(entry.Protocol) && entry.Address == device.GetBusAddress();
+      return !IsNetworkProtocol(entry.Protocol) && entry.Port == device.GetPort();
+    });
+    if (!present) return false;
+  }
+  return true;
+}
+
+bool TProjectFrame::CanConfigure() const {
+  if (devices_.Count() == 0 || IsOccupied()) return false;
+  const bool measuringPageElsewhere = MeasuringPageExists && MeasuringPageExists();
+  return measuringPage_ || (reopened_ && !measuringPageElsewhere);
+}
+
+bool TProjectFrame::CanImport() const {
+  bool logs = false;
+  for (int d = 0; d < devices_.Count(); ++d) logs = logs || devices_.Get(d)->LogsSupported();
+  return logs && (measuringPage_ || reopened_) && !IsOccupied();
+}
+
+bool TProjectFrame::CanPrint() const { return !IsBusy() && !scanManager_.IsScanning(); }
+
+bool TProjectFrame::CanExportView() const { return dataFrame_->ColumnCount() >= 3 && dataFrame_->RecordCount() >= 1; }
+
+bool TProjectFrame::HasComments() const { return settings_.ShowComments() && rec_.RecordCount > 0; }
+
+}  // namespace quorta

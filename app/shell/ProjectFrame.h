@@ -1,0 +1,296 @@
+#pragma once
+// One page of the main window's pager: the measuring page (scan progress,
+// then the devices found and their recording) or a file page (a data file
+// opened from disk). The page owns its device list, its data handler with
+// the views (device tree, record information, chart and grid) and its file
+// record, and runs and supervises its worker threads: the measuring thread
+// and the load and save threads. While a scan or a file thread works, the
+// wait panel (message grid, progress bar, Abort button) replaces the normal
+// view; four timers drive progress, the busy tab image, column sizing and
+// the redraw of graph and grid.
+//
+// Main thread only: worker threads reach the page through calls queued on
+// the main-thread dispatcher.
+
+#include "platform/DateTime.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
+#include "devices/DeviceList.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+
+namespace quorta {
+
+class TDataFrame;
+class TDeviceTreeFrame;
+class TLinks;
+class TLoadFileThread;
+class TMainThreadDispatcher;
+class TMeasDataHandler;
+class TMeasThread;
+class TProgSettings;
+class TRecordInfoFrame;
+class TSaveFileThread;
+class TScanManager;
+class TScanSettings;
+class TWallClock;
+
+// What pages reach outside themselves; null members take the program's
+// objects (settings, scan manager, link libraries, dispatcher, system clock).
+struct TPageEnvironment {
+  TProgSettings* Settings = nullptr;
+  TScanManager* ScanManager = nullptr;
+  // Tells whether a file page's devices can still be reached (continue).
+  const TScanSettings* ScanSettings = nullptr;
+  TLinks* Links = nullptr;
+  TMainThreadDispatcher* Dispatcher = nullptr;
+  TWallClock* Clock = nullptr;
+};
+
+enum class TPageState { Idle, Scanning, Recording, Busy };
+
+// Codes of OnFileThreadDone.
+enum TFileThreadResult : int {
+  ftrDone = 0,
+  ftrExportAborted = 1,
+  ftrAbortedClosePage = 2,
+  ftrExportFailed = 3,
+  ftrFailedClosePage = 4,
+};
+
+// Icon kinds of the message grid: 0 none, 1 done, 2 information, 3 warning, 4 error.
+enum TWaitIconKind : int { wikNone = 0, wikDone = 1, wikInfo = 2, wikWarning = 3, wikError = 4 };
+
+class TProjectFrame : public QWidget {
+ public:
+  // A measuring page (its file name and caption are text 3026) or, with
+  // measuringPage false, an empty file page that OpenDataFile fills. `tab`
+  // is the pager's page the frame fills (may be set later by SetTab).
+  TProjectFrame(int pageId, bool measuringPage, const TPageEnvironment& environment, QWidget* parent = nullptr);
+  ~TProjectFrame() override;
+  TProjectFrame(const TProjectFrame&) = delete;
+  TProjectFrame& operator=(const TProjectFrame&) = delete;
+
+  int PageId() const { return pageId_; }
+  // The pager that shows the page; its tab caption, hint and image follow the page.
+  void SetPager(QTabWidget* pager) { pager_ = pager; }
+
+  // --- files ----------------------------------------------------------------
+  // Reads the header, devices and lines of the file; false (after message
+  // 5008 with the name) when it cannot be read.
+  bool OpenDataFile(const std::string& fileName);
+  // Loads the data lines on a load thread, or finishes at once when there are none.
+  void StartLoad();
+  // Writes the page into a new data file (through the save thread for data
+  // read from another format); true when written or started.
+  bool SaveToFile(const std::string& fileName);
+  // Stores comments and measuring-point texts into the page's own file.
+  bool SaveInPlace();
+
+  // --- views ----------------------------------------------------------------
+  // Builds the views for the device list and record (reading the devices'
+  // display settings first when asked), applies the view mode, texts,
+  // caption and layout.
+  void InitViews(bool readDisplaySettings);
+  void ApplyTexts();
+  void ApplyStyle();
+  void SetViewMode(int mode);
+  void SetDmbFormat(int format);
+  void RefreshCaption();
+  std::string Caption() const;
+  std::string Hint() const;
+
+  // --- scanning -------------------------------------------------------------
+  void StartScanDisplay();
+  // The number of devices the page takes from the scan manager (0: none).
+  int FinishScanDisplay();
+
+  // --- recording ------------------------------------------------------------
+  bool StartRecording();
+  void StopRecording();
+  // Writes the devices' display settings and starts the scan manager's
+  // continue scan with the page's devices.
+  bool ContinueRecording();
+  // The devices of a recording that goes on in a new file: the page takes
+  // them (measuring page), shows them and hides the wait panel.
+  void AdoptDevices(TDeviceList& devices);
+
+  // --- comments, tool box, wait panel --------------------------------------
+  std::string GetComment() const;
+  void SetComment(const std::string& text);
+  void SetToolBoxVisible(bool visible);
+  bool ToolBoxVisible() const;
+  void AddWaitLine(const std::string& text, int iconKind);
+  void ShowWaitPanel(const std::string& text);
+  void HideWaitPanel();
+  bool WaitPanelVisible() const;
+  // The Abort button: file threads are aborted and finished at once, a scan is stopped.
+  void Abort();
+
+  // --- queries ----------------------------------------------------------------
+  bool IsMeasuringPage() const { return measuringPage_; }
+  bool IsReopened() const { return reopened_; }
+  void SetReopened(bool reopened) { reopened_ = reopened; }
+  bool IsBusy() const;
+  bool IsRecording() const;
+  bool IsOccupied() const;
+  bool IsModified() const;
+  bool CanStart() const;
+  bool CanContinue() const;
+  bool CanConfigure() const;
+  bool CanImport() const;
+  bool CanPrint() const;
+  bool CanExportView() const;
+  bool HasComments() const;
+  TPageState State() const { return state_; }
+  // Whether the file holds data read from another format, not yet saved.
+  bool HoldsConvertedData() const;
+
+  const std::string& FileName() const { return rec_.FileName; }
+  const TFileDataRec& Record() const { return rec_; }
+  TFileDataRec& Record() { return rec_; }
+  TDeviceList& Devices() { return devices_; }
+  const TDeviceList& Devices() const { return devices_; }
+  TMeasDataHandler& Handler() { return *handler_; }
+  TDataFrame* DataView() const { return dataFrame_; }
+  TDeviceTreeFrame* DeviceTree() const { return treeFrame_; }
+  TRecordInfoFrame* RecordInfo() const;
+  TMeasThread* MeasuringThread() const { return measThread_.get(); }
+  int MeasuringProgress() const { return measProgress_; }
+
+  // Parts for the main window and the tests.
+  QLabel* WaitLabel() const { return waitLabel_; }
+  QTableWidget* WaitGrid() const { return waitGrid_; }
+  QProgressBar* WaitProgressBar() const { return progressBar_; }
+  QPushButton* AbortButton() const { return abortButton_; }
+  QWidget* WaitPanel() const { return waitPanel_; }
+  QWidget* NormalView() const { return measPanel_; }
+  QTabWidget* ToolBox() const { return toolBox_; }
+  QToolButton* ShowToolBoxButton() const { return showToolBoxButton_; }
+  QTimer* ProgressTimer() const { return progressTimer_; }
+  QTimer* PagePictureTimer() const { return pagePictureTimer_; }
+  // 0..6 while busy (the turning picture), -1 otherwise.
+  int BusyPictureStep() const { return busyPictureStep_; }
+
+  // --- callbacks ------------------------------------------------------------
+  // Set by the main window before a recording starts: the measuring progress.
+  std::function<void(int progress)> OnProgress;
+  // Set by the main window: stop the recording (duration over, new file due).
+  std::function<void()> OnRecordingDue;
+  // Set by the list for file pages: (TFileThreadResult, page id).
+  std::function<void(int code, int pageId)> OnFileThreadDone;
+  // Set by the list: (page id, device index, measuring-point text).
+  std::function<void(int pageId, int deviceIndex, const std::string& text)> OnDeviceNameChanged;
+  // Set by the list: lets the user reduce a scan's devices to the device
+  // limit; returns when the user is done.
+  std::function<void(TDeviceList& devices)> OnSelectDevices;
+  // Set by the list: the chart was double-clicked outside its cursor mode.
+  std::function<void()> OnChartDoubleClick;
+  // Set by the list: a view-mode item of the chart or grid menu (all pages).
+  std::function<void(int mode)> OnViewModeRequest;
+  // Set by the list: whether a measuring page exists (configuring a
+  // reopened recording is refused while one does).
+  std::function<bool()> MeasuringPageExists;
+
+  // The list applies a device's new measuring-point text.
+  void ApplyDeviceName(int deviceIndex, const std::string& text);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateViews();
+  void LayoutWaitPanel();
+  void SetState(TPageState state);
+  void UpdateTabImage();
+  void ProgressTick();
+  void PagePictureTick();
+  void LoadFinished();
+  void SaveFinished();
+  bool StartSaveThread(const std::string& fileName);
+  // Stops the finished or aborted scan once the current call has returned.
+  void QueueScanStop();
+  bool OnMeasured(int count, TDateTime time);
+  void StopMeasuringThread();
+  void ClearWaitGrid(int headerText, int firstText);
+  TDateTime Now() const;
+  QIcon WaitIcon(int kind) const;
+  QIcon TabIcon() const;
+
+  int pageId_;
+  TPageEnvironment env_;
+  TProgSettings& settings_;
+  TScanManager& scanManager_;
+  TLinks& links_;
+  TMainThreadDispatcher& dispatcher_;
+  QTabWidget* pager_ = nullptr;
+
+  bool measuringPage_;
+  bool reopened_ = false;
+  TPageState state_ = TPageState::Idle;
+  TDeviceList devices_;
+  TFileDataRec rec_;
+  TFileLines lines_;
+  std::unique_ptr<TMeasDataHandler> handler_;
+  std::unique_ptr<TMeasThread> measThread_;
+  std::unique_ptr<TLoadFileThread> loadThread_;
+  std::unique_ptr<TSaveFileThread> saveThread_;
+  std::string targetFileName_;
+  bool abortFlag_ = false;
+  bool busyFlag_ = false;
+  bool stoppingFlag_ = false;
+  bool scanRouted_ = false;
+  bool scanStopQueued_ = false;
+  bool userAborted_ = false;
+  bool inProgressTick_ = false;
+  bool finishingThread_ = false;
+  // The main window is asked once per recording to stop it.
+  bool recordingDueSignalled_ = false;
+  bool destroying_ = false;
+  // Lets work queued for the page see whether the page still exists.
+  std::shared_ptr<bool> alive_;
+  int measProgress_ = 0;
+  int waitProgress_ = 0;
+  int busyPictureStep_ = -1;
+  int savedToolBoxWidth_ = 220;
+
+  // Controls (owned by Qt's parent chain).
+  QWidget* waitPanel_ = nullptr;
+  QLabel* waitLabel_ = nullptr;
+  QTableWidget* waitGrid_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QPushButton* abortButton_ = nullptr;
+  QWidget* measPanel_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QWidget* toolBoxPanel_ = nullptr;
+  QTabWidget* toolBox_ = nullptr;
+  QWidget* devicesTab_ = nullptr;
+  QWidget* infoTab_ = nullptr;
+  QToolButton* showToolBoxButton_ = nullptr;
+  QWidget* dataPanel_ = nullptr;
+  QTimer* progressTimer_ = nullptr;
+  QTimer* pagePictureTimer_ = nullptr;
+  QTimer* autoSizeGridColsTimer_ = nullptr;
+  QTimer* refreshGraphGridTimer_ = nullptr;
+  // Views: owned by the handler, placed in the page.
+  TDeviceTreeFrame* treeFrame_ = nullptr;
+  TDataFrame* dataFrame_ = nullptr;
+  QWidget* infoView_ = nullptr;
+};
+
+}  // namespace quorta

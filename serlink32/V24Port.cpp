@@ -1,0 +1,156 @@
+#include "serlink32/V24Port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace serlink {
+namespace {
+
+struct BaudEntry {
+  int baud;
+  speed_t speed;
+};
+
+constexpr BaudEntry kBaudRates[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+bool SpeedFor(int baud, speed_t& speed) {
+  for (const auto& entry : kBaudRates) {
+    if (entry.baud == baud) {
+      speed = entry.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+int PollMs(std::chrono::milliseconds timeout) {
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
+}
+
+}  // namespace
+
+TV24Port::~TV24Port() { Close(); }
+
+std::string TV24Port::OpenFailureReason(const std::string& devicePath, int errorNumber) {
+  std::string reason = devicePath + ": " + std::strerror(errorNumber);
+  if (errorNumber == EACCES || errorNumber == EPERM)
+    reason += " (the user needs the rights of the group that owns the device, usually 'dialout')";
+  else if (errorNumber == EWOULDBLOCK || errorNumber == EBUSY)
+    reason = devicePath + ": held by another process";
+  return reason;
+}
+
+bool TV24Port::Open(const std::string& devicePath, int inputQueueSize, int /*outputQueueSize*/) {
+  Close();
+  lastError_.clear();
+  const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    lastError_ = OpenFailureReason(devicePath, errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    lastError_ = OpenFailureReason(devicePath, errno);
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  inputQueueSize_ = inputQueueSize;  // the tty layer sizes its own queues
+  return true;
+}
+
+bool TV24Port::Configure(int baud, int handshakeMode) {
+  rtsCts_ = handshakeMode == 2;
+  dtrDsr_ = handshakeMode == 3;
+  if (fd_ < 0) return false;
+  termios settings{};
+  if (::tcgetattr(fd_, &settings) != 0) {
+    lastError_ = std::string("terminal settings refused: ") + std::strerror(errno);
+    return false;
+  }
+  speed_t speed{};
+  if (!SpeedFor(baud, speed)) {
+    lastError_ = "baud rate " + std::to_string(baud) + " is not supported";
+    return false;
+  }
+  ::cfmakeraw(&settings);
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  settings.c_cflag |= CS8 | CLOCAL | CREAD;
+  // DSR/DTR flow control has no termios equivalent; RTS/CTS does.
+  if (rtsCts_) settings.c_cflag |= CRTSCTS;
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  settings.c_cc[VMIN] = 0;
+  settings.c_cc[VTIME] = 0;
+  ::cfsetispeed(&settings, speed);
+  ::cfsetospeed(&settings, speed);
+  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
+    lastError_ = std::string("terminal settings refused: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool TV24Port::Write(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds writeTimeout) {
+  std::size_t written = 0;
+  while (written < count) {
+    const ssize_t n = ::write(fd_, data + written, count - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pfd{fd_, POLLOUT, 0};
+      if (::poll(&pfd, 1, PollMs(writeTimeout)) <= 0 || (pfd.revents & (POLLERR | POLLHUP)) != 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::size_t TV24Port::Read(std::uint8_t* buffer, std::size_t count) {
+  if (fd_ < 0) return 0;
+  while (true) {
+    const ssize_t n = ::read(fd_, buffer, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+int TV24Port::BytesWaiting() const {
+  int waiting = 0;
+  if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &waiting) != 0) return 0;
+  return waiting;
+}
+
+WaitResult TV24Port::WaitReadable(std::chrono::milliseconds timeout) const {
+  if (fd_ < 0) return WaitResult::HungUp;
+  pollfd pfd{fd_, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&pfd, 1, PollMs(timeout));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return WaitResult::Timeout;
+  if ((pfd.revents & POLLIN) != 0) return WaitResult::Readable;
+  return WaitResult::HungUp;
+}
+
+void TV24Port::Close() {
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace serlink
