@@ -19,6 +19,9 @@
 #include "datafiles/MeasDataHandler.h"
 #include "acquisition/MeasThread.h"
 #include "acquisition/RecordingFile.h"
+#include "acquisition/RecordingSession.h"
+#include "platform/ProgramPaths.h"
+#include "settings/ProgSettings.h"
 #include "cli/ScanCommand.h"
 
 namespace quorta::cli {
@@ -36,6 +39,22 @@ struct TRecordOptions {
   std::string out;
   bool json = false;
 };
+
+// The column names of the live lines: the time, then each channel as device,
+// channel and unit.
+void PrintColumns(const TDeviceList& devices) {
+  std::string line = "Time";
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      const TDeviceChannel& channel = *device.GetChannel(c);
+      fmt::format_to(std::back_inserter(line), "\t{} {}", device.GetSensorID(), channel.Name());
+      if (!channel.Unit().empty()) fmt::format_to(std::back_inserter(line), " [{}]", channel.Unit());
+    }
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
 
 // One line per measurement: the time and every channel's value.
 void PrintMeasurement(const TDeviceList& devices, int record, TDateTime time, bool json) {
@@ -65,6 +84,29 @@ void PrintMeasurement(const TDeviceList& devices, int record, TDateTime time, bo
   std::fflush(stdout);
 }
 
+// The file a recording goes on in after a file change: with --out FILE the
+// next files are FILE-2, FILE-3, ... (before the extension); otherwise the
+// session names each file after its start time in the folder.
+std::string FollowOnFileName(const std::string& out, int fileNumber) {
+  if (out.empty() || fileNumber == 1) return out;
+  const fs::path path(out);
+  return (path.parent_path() / fmt::format("{}-{}{}", path.stem().string(), fileNumber, path.extension().string()))
+      .string();
+}
+
+// The recording request of the settings, with what the command line sets.
+TRecordingRequest CommandRequest(const TRecordOptions& options, const TProgSettings& settings) {
+  TRecordingRequest request = RecordingRequestFromSettings(settings);
+  request.IntervalSeconds = options.interval;
+  if (options.duration) {
+    request.DurationFlag = true;
+    request.DurationSeconds = *options.duration;
+  }
+  if (!options.dataDir.empty()) request.Folder = options.dataDir;
+  else request.Folder = FolderExists(settings.DataDirectory()) ? settings.DataDirectory() : settings.DataFolder();
+  return request;
+}
+
 int Record(const TRecordOptions& options) {
   TCliSession session;
   TProgSettings& settings = session.Settings();
@@ -73,6 +115,7 @@ int Record(const TRecordOptions& options) {
   if (options.count && *options.count < 1) throw TCliFailure("--count must be at least 1", exitUsage);
   if (!options.dataDir.empty() && !fs::is_directory(options.dataDir))
     throw TCliFailure("no such folder: " + options.dataDir, exitUsage);
+  if (!options.out.empty() && fs::exists(options.out)) throw TCliFailure("the file exists already: " + options.out);
 
   TScanResult scan = ScanDevices(session, options.scanIni);
   TDeviceList& devices = scan.manager->Devices();
@@ -80,58 +123,64 @@ int Record(const TRecordOptions& options) {
     LibraryLinks().CloseAll();
     throw TCliFailure("none of the devices found can be reached");
   }
+  struct TLinksCloser {
+    ~TLinksCloser() { LibraryLinks().CloseAll(); }
+  } linksCloser;
 
-  TMeasDataHandler handler(settings);
-  handler.BindDevices(&devices, TFileDataRec{}, true);
-  TFileDataRec rec;
-  rec.StartTime = Now();
-  rec.LastTime = rec.StartTime;
-  rec.Interval = std::round(options.interval * 1000);
-  rec.StatesLayout = true;
-  rec.RecordingDuration = options.duration ? static_cast<std::int32_t>(*options.duration) : kNoRecordingDuration;
-  const std::string folder = options.dataDir.empty() ? settings.DataFolder() : options.dataDir;
-  rec.FileName = options.out.empty() ? (fs::path(folder) / RecordingFileName(rec.StartTime)).string() : options.out;
-  if (fs::exists(rec.FileName)) {
-    LibraryLinks().CloseAll();
-    throw TCliFailure("the file exists already: " + rec.FileName);
-  }
-  if (handler.CreateFile(rec) != 0) {
-    LibraryLinks().CloseAll();
-    throw TCliFailure(settings.GetText(5011) + " " + rec.FileName);
-  }
-  std::fprintf(stderr, "recording into %s\n", rec.FileName.c_str());
-
-  TMeasThread thread(devices, static_cast<int>(rec.Interval), rec.StartTime,
-                     TMeasEnvironment{&settings, nullptr, &session.Dispatcher(), nullptr});
-  bool writeFailed = false;
-  thread.OnMeasured = [&](int count, TDateTime time) {
-    rec.RecordCount = count;
-    rec.LastTime = time;
-    if (handler.AppendRecord(rec) != 0) {
-      writeFailed = true;
-      thread.Terminate();
-      return;
-    }
-    handler.AddMeasurement(devices, rec);
-    PrintMeasurement(devices, count, time, options.json);
-    const bool countReached = options.count && count >= *options.count;
-    const bool durationPassed =
-        rec.RecordingDuration != kNoRecordingDuration && SecondsBetween(time, rec.StartTime) >= rec.RecordingDuration;
-    if (countReached || durationPassed || count >= kRecordingRows) thread.Terminate();
+  TRecordingRequest request = CommandRequest(options, settings);
+  const TDateTime firstStart = Now();
+  const auto deadlinePassed = [&] {
+    return options.duration && static_cast<double>(SecondsBetween(Now(), firstStart)) >= *options.duration;
   };
-  thread.Start();
-  while (!thread.Finished()) {
-    if (TCliSession::StopRequested()) thread.Terminate();
-    session.Dispatcher().WaitAndProcessMessages(200ms);
+  TMeasDataHandler handler(settings);
+  int measured = 0;
+  if (!options.json) PrintColumns(devices);
+  for (int fileNumber = 1;; ++fileNumber) {
+    request.FileName = FollowOnFileName(options.out, fileNumber);
+    if (fileNumber > 1 && !request.FileName.empty() && fs::exists(request.FileName))
+      throw TCliFailure("the file exists already: " + request.FileName);
+    TFileDataRec rec;
+    TRecordingSession recording(devices, handler, rec,
+                                TMeasEnvironment{&settings, nullptr, &session.Dispatcher(), nullptr});
+    const TRecordingFileResult started = recording.Start(request, Now());
+    if (started != TRecordingFileResult::Created && started != TRecordingFileResult::Continued)
+      throw TCliFailure("the recording could not start" + (rec.FileName.empty() ? "" : ": " + rec.FileName));
+    std::fprintf(stderr, "recording into %s\n", rec.FileName.c_str());
+
+    bool done = false;
+    bool writeFailed = false;
+    recording.OnRecorded = [&](const TRecordedMeasurement& measurement) {
+      if (done) return;
+      if (!measurement.Written) {
+        writeFailed = done = true;
+        return;
+      }
+      ++measured;
+      PrintMeasurement(devices, measurement.Count, measurement.Time, options.json);
+      if ((options.count && measured >= *options.count) || measurement.DurationElapsed || deadlinePassed())
+        done = true;
+    };
+    bool newFile = false;
+    while (!done && !recording.ThreadEnded()) {
+      if (TCliSession::StopRequested()) break;
+      if (recording.NewFileDue(Now())) {
+        newFile = true;
+        break;
+      }
+      session.Dispatcher().WaitAndProcessMessages(200ms);
+    }
+    const int closed = recording.Stop();
+    std::fprintf(stderr, "%d records in %s\n", rec.RecordCount, rec.FileName.c_str());
+    if (writeFailed || closed != 0)
+      throw TCliFailure("writing " + rec.FileName + " failed; the records before stay in it");
+    if (!newFile || TCliSession::StopRequested() || deadlinePassed()) break;
+    // The next file records the rest of the duration, if any.
+    if (options.duration) {
+      request.DurationSeconds = *options.duration - static_cast<double>(SecondsBetween(Now(), firstStart));
+      request.DurationFlag = RecordingDurationValid(request.DurationSeconds);
+      request.DurationSeconds = std::floor(request.DurationSeconds);
+    }
   }
-  thread.WaitFor(60s);
-  session.Dispatcher().ProcessMessages();
-  const int closed = handler.CloseFile(rec, true);
-  LibraryLinks().CloseAll();
-  std::fprintf(stderr, "%d records in %s\n", rec.RecordCount, rec.FileName.c_str());
-  if (writeFailed || closed != 0) throw TCliFailure("writing " + rec.FileName + " failed; the records before stay in it");
-  if (rec.RecordCount >= kRecordingRows)
-    std::fprintf(stderr, "the file is full (%d records); start a new recording to go on\n", rec.RecordCount);
   return exitSuccess;
 }
 
@@ -140,7 +189,7 @@ int Record(const TRecordOptions& options) {
 TCommandRegistration AddRecordCommand(CLI::App& app) {
   auto options = std::make_shared<TRecordOptions>();
   auto* command = app.add_subcommand("record", "Scan, then record the devices' values into a data file");
-  command->add_option("--interval", options->interval, "seconds between measurements (above 9)")->required();
+  command->add_option("--interval", options->interval, "whole seconds between measurements (at least 10)")->required();
   auto* duration = command->add_option("--duration", options->duration, "seconds to record (above 9)");
   auto* count = command->add_option("--count", options->count, "number of measurements to record");
   duration->excludes(count);

@@ -42,7 +42,9 @@ std::string FreeRecordingPath(const std::string& folder, TDateTime startTime) {
 
 }  // namespace
 
-bool RecordingIntervalValid(double seconds) { return seconds > kMinimumRecordingSeconds; }
+bool RecordingIntervalValid(double seconds) {
+  return seconds > kMinimumRecordingSeconds && seconds == std::floor(seconds);
+}
 bool RecordingDurationValid(double seconds) { return seconds > kMinimumRecordingSeconds; }
 
 std::string RecordingFileName(TDateTime startTime) {
@@ -147,12 +149,17 @@ TRecordingFileResult PrepareRecordingFile(TFileDataRec& rec, TDeviceList& device
   rec.StatesLayout = true;
   if (continues) return TRecordingFileResult::Continued;
 
-  const std::optional<std::string> folder = ChooseRecordingFolder(settings);
-  if (!folder) {
-    settings.MsgBox(5012, mkError, mbOK);
-    return TRecordingFileResult::NoFolder;
+  if (!request.FileName.empty()) {
+    rec.FileName = request.FileName;
+  } else {
+    const std::optional<std::string> folder =
+        request.Folder.empty() ? ChooseRecordingFolder(settings) : std::optional<std::string>(request.Folder);
+    if (!folder || !FolderExists(*folder)) {
+      settings.MsgBox(5012, mkError, mbOK);
+      return TRecordingFileResult::NoFolder;
+    }
+    rec.FileName = FreeRecordingPath(*folder, now);
   }
-  rec.FileName = FreeRecordingPath(*folder, now);
   if (handler.Devices() != &devices) handler.BindDevices(&devices, rec, true);
   if (rec.FileName.empty() || handler.CreateFile(rec) != 0) {
     TQuorta_Datafile::ReleaseFile(rec);

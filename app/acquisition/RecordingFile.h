@@ -23,6 +23,7 @@ inline constexpr double kMinimumRecordingSeconds = 9;
 // A recording goes on in a new file once its file holds this many records.
 inline constexpr std::int32_t kNewFileRecordCount = 65535;
 
+// The measuring thread measures on whole seconds: an interval must be one.
 bool RecordingIntervalValid(double seconds);
 bool RecordingDurationValid(double seconds);
 
@@ -55,6 +56,10 @@ struct TRecordingRequest {
   bool SaveTimeStamps = true;
   bool SaveStates = true;
   std::string CreatorTitle;  // the product title
+  // Where the new file goes: empty for dataDirectory (or the folder the user
+  // picks); a folder to use that one; a file name for exactly that file.
+  std::string Folder;
+  std::string FileName;
 };
 // The request from the settings (interval, duration, flags, title).
 TRecordingRequest RecordingRequestFromSettings(const TProgSettings& settings);
@@ -72,8 +77,9 @@ enum class TRecordingFileResult {
 // states flags, no records, interval in ms, empty comment, start and last
 // time, creator text, duration or no limit, the maker tag) and, unless the
 // record names an existing file, creates the data file through the handler:
-// in dataDirectory when that is an existing folder, else in a folder the
-// user picks (stored as dataDirectory), named after the start time. Every
+// the request's file name, else in the request's folder, else in
+// dataDirectory when that is an existing folder, else in a folder the user
+// picks (stored as dataDirectory), named after the start time. Every
 // failure shows its message through the settings and leaves no file behind.
 TRecordingFileResult PrepareRecordingFile(TFileDataRec& rec, TDeviceList& devices, TMeasDataHandler& handler,
                                           TProgSettings& settings, const TRecordingRequest& request, TDateTime now);

@@ -101,7 +101,8 @@ TProgSettings::TProgSettings(TProgramPaths paths, TUserInterface& ui, TFamilyTes
     : paths_(std::move(paths)),
       ui_(ui),
       profiles_(std::move(familyTest)),
-      version_(MakeProgramVersion(QUORTA_VERSION_TEXT, ProgramFileDateText())) {
+      version_(MakeProgramVersion(QUORTA_VERSION_TEXT, ProgramFileDateText())),
+      recentFiles_(paths_.HistoryFile()) {
   channelColors_.fill(kDefaultChannelColor);
   profiles_.ListProfileFiles(paths_.ProfileFolder());
   profiles_.ZeroSatLevels();
@@ -167,7 +168,7 @@ void TProgSettings::WriteFactoryDefaults() {
   std::error_code error;
   fs::remove(paths_.ScanSettingsFile(), error);
   fs::remove(paths_.HistoryFile(), error);
-  history_.clear();
+  recentFiles_.Clear();
   std::ofstream(paths_.DevicesFile(), std::ios::binary | std::ios::trunc);
 
   const TScreenSize screen = ui_.get().ScreenSize();
@@ -446,66 +447,6 @@ TFormPlacement TProgSettings::RestoreFormPlacement(const std::string& formName, 
   placement.Height = std::max(minHeight, ini.ReadInteger(formName, "Height", screen.Height));
   placement.Width = std::max(minWidth, ini.ReadInteger(formName, "Width", screen.Width));
   return placement;
-}
-
-// ---------------------------------------------------------------------------
-// History
-
-void TProgSettings::AddToHistory(const std::string& path) {
-  if (!FileExists(path)) return;
-  // Paths compare exactly: on this file system "a.dat" and "A.dat" are two files.
-  for (auto it = history_.begin(); it != history_.end(); ++it) {
-    if (*it == path) {
-      history_.erase(it);
-      break;
-    }
-  }
-  history_.push_back(path);
-}
-
-void TProgSettings::ProcessPendingMessages() {
-  if (dispatcher_ && dispatcher_->IsMainThread()) dispatcher_->ProcessMessages();
-}
-
-void TProgSettings::SaveHistory() {
-  if (historyBusy_) return;
-  historyBusy_ = true;
-  if (!history_.empty()) {
-    std::string text;
-    for (const auto& path : history_) text += path + "\n";
-    const std::string temporary = paths_.HistoryFile() + ".tmp~";
-    bool ok = false;
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-    std::error_code error;
-    if (ok) fs::rename(temporary, paths_.HistoryFile(), error);
-    if (!ok || error) fs::remove(temporary, error);
-  }
-  ProcessPendingMessages();
-  historyBusy_ = false;
-}
-
-void TProgSettings::LoadHistory() {
-  if (historyBusy_) return;
-  historyBusy_ = true;
-  if (FileExists(paths_.HistoryFile())) {
-    history_.clear();
-    std::ifstream in(paths_.HistoryFile(), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-      if (!line.empty()) history_.push_back(AnyTextToUtf8(line));
-    }
-    for (std::size_t i = history_.size(); i-- > 0;) {
-      if (!FileExists(history_[i])) history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-  }
-  ProcessPendingMessages();
-  historyBusy_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "settings/DataFrameSettings.h"
 #include "settings/LanguageTable.h"
 #include "settings/ProfileSettings.h"
+#include "settings/RecentFiles.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserInterface.h"
 
@@ -64,6 +65,17 @@ struct TFormPlacement {
   int Width = 0;
 };
 
+// Flags the main thread sets while it works, read by the parts it calls
+// back into; all false at start.
+struct TRunTimeFlags {
+  bool NewFileDue = false;           // the running recording goes on in a new file
+  bool FileLoadRunning = false;      // a page finishes loading a file
+  bool RecomputingChannels = false;  // computed channels are being recomputed
+  bool StoringValues = false;        // a measurement is being stored
+};
+
+// The program settings: the INI values with their setters, texts, paths,
+// window placements, profiles, the recent files and the run-time flags.
 class TProgSettings {
  public:
   // Reads everything below the given paths; messages go to the given user
@@ -208,17 +220,13 @@ class TProgSettings {
   // given minimum.
   TFormPlacement RestoreFormPlacement(const std::string& formName, int minHeight = 0, int minWidth = 0) const;
 
-  // --- history -------------------------------------------------------------
-  // Moves an existing file to the end of the list (appends it when new; paths
-  // compare exactly, as the file system does); ignores a path whose file does
-  // not exist.
-  void AddToHistory(const std::string& path);
-  void SaveHistory();
-  void LoadHistory();
-  const std::vector<std::string>& History() const { return history_; }
-  // Pending window messages are processed before a history operation ends;
-  // nullptr (the default) processes none.
-  void SetDispatcher(TMainThreadDispatcher* dispatcher) { dispatcher_ = dispatcher; }
+  // --- history (recent files) ---------------------------------------------
+  TRecentFiles& RecentFiles() { return recentFiles_; }
+  void AddToHistory(const std::string& path) { recentFiles_.Add(path); }
+  void SaveHistory() { recentFiles_.Save(); }
+  void LoadHistory() { recentFiles_.Load(); }
+  const std::vector<std::string>& History() const { return recentFiles_.Files(); }
+  void SetDispatcher(TMainThreadDispatcher* dispatcher) { recentFiles_.SetDispatcher(dispatcher); }
 
   // --- profiles ------------------------------------------------------------
   const TSatLevelSettings& SatLevels() const { return profiles_.SatLevels(); }
@@ -234,15 +242,12 @@ class TProgSettings {
   void FilterHiddenChannels(std::string_view model, TDMBGeneralSensorInfoRec& rec) const;
 
   // --- shared state --------------------------------------------------------
+  TRunTimeFlags& Flags() { return flags_; }
+  const TRunTimeFlags& Flags() const { return flags_; }
   TDataFrameSettings& DataFrameSettings() { return dataFrameSettings_; }
   std::vector<std::string>& MergeFiles() { return mergeFiles_; }
   std::string& MergeTargetFile() { return mergeTargetFile_; }
 
-  // Run-time flags, all false at start.
-  bool NewFileDue = false;
-  bool FileLoadRunning = false;
-  bool RecomputingChannels = false;
-  bool StoringValues = false;
 
   // The trace switch handed to worker threads; always off.
   bool Trace() const { return trace_; }
@@ -254,14 +259,12 @@ class TProgSettings {
   void WriteKey(std::string_view section, std::string_view key, const std::string& value);
   void WriteKey(std::string_view section, std::string_view key, int value);
   void WriteKey(std::string_view section, std::string_view key, bool value);
-  void ProcessPendingMessages();
 
   TProgramPaths paths_;
   std::reference_wrapper<TUserInterface> ui_;
   TProfileSettings profiles_;
   TLanguageTable texts_;
   TProgramVersion version_;
-  TMainThreadDispatcher* dispatcher_ = nullptr;
 
   bool autoStart_ = false;
   bool showScanDialog_ = true;
@@ -297,8 +300,8 @@ class TProgSettings {
   int lanNumber_ = 0;
   bool trace_ = false;
 
-  std::vector<std::string> history_;
-  bool historyBusy_ = false;
+  TRecentFiles recentFiles_;
+  TRunTimeFlags flags_;
 
   TDataFrameSettings dataFrameSettings_;
   std::vector<std::string> mergeFiles_;

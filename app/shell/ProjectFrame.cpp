@@ -14,6 +14,7 @@
 #include "platform/ProgramPaths.h"
 #include "shell/RecordInfoView.h"
 #include "acquisition/RecordingFile.h"
+#include "acquisition/RecordingSession.h"
 #include "acquisition/ScanManager.h"
 #include "platform/UserInterface.h"
 #include "shell/WaitCursor.h"
@@ -110,9 +111,11 @@ TProjectFrame::~TProjectFrame() {
   TWaitCursor waitCursor;
   state_ = TPageState::Idle;
   if (scanRouted_) scanManager_.OnScanMessage = nullptr;
-  if (measThread_) {
-    StopMeasuringThread();
-    handler_->CloseFile(rec_, true);
+  if (recording_) {
+    // The views go with the page: measurements the thread still hands over
+    // are stored in the file, not shown.
+    recording_->OnRecorded = nullptr;
+    recording_.reset();
     links_.CloseAll();
   }
   for (auto* thread : {static_cast<TAbstractFileThread*>(loadThread_.get()),
@@ -510,7 +513,7 @@ void TProjectFrame::LoadFinished() {
   finishingThread_ = true;
   progressTimer_->stop();
   TProgSettings& settings = settings_;
-  settings.FileLoadRunning = true;
+  settings.Flags().FileLoadRunning = true;
   const bool aborted = userAborted_;
   const bool failed = !aborted && (loadThread_->AbortRequested() || !loadThread_->FatalError().empty());
   loadThread_->Terminate();
@@ -538,7 +541,7 @@ void TProjectFrame::LoadFinished() {
   // The list may take the page away after this call (not at once: it queues
   // the removal), so the page is not touched afterwards.
   if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
-  settings.FileLoadRunning = false;
+  settings.Flags().FileLoadRunning = false;
 }
 
 bool TProjectFrame::SaveToFile(const std::string& fileName) {
@@ -657,12 +660,12 @@ void TProjectFrame::ProgressTick() {
   if (inProgressTick_ || destroying_ || finishingThread_) return;
   inProgressTick_ = true;
   progressBar_->repaint();
-  if (measThread_) {
-    measProgress_ = measThread_->WaitProgress();
+  if (recording_) {
+    measProgress_ = recording_->WaitProgress();
     if (OnProgress) OnProgress(measProgress_);
-    if (!recordingDueSignalled_ && NewFileDue(rec_, settings_, Now())) {
+    if (!recordingDueSignalled_ && recording_->NewFileDue(Now())) {
       recordingDueSignalled_ = true;
-      settings_.NewFileDue = true;
+      settings_.Flags().NewFileDue = true;
       if (OnRecordingDue) OnRecordingDue();
     }
     inProgressTick_ = false;
@@ -761,33 +764,31 @@ void TProjectFrame::AdoptDevices(TDeviceList& devices) {
 
 bool TProjectFrame::StartRecording() {
   if (IsRecording() || IsBusy()) return false;
+  recording_ = std::make_unique<TRecordingSession>(
+      devices_, *handler_, rec_, TMeasEnvironment{&settings_, &links_, &dispatcher_, env_.Clock});
+  handler_->GridFollowsNewRows = true;
   bool ready = false;
   if (devices_.Count() == 0) {
     settings_.MsgBox(5036, mkError, mbOK);
   } else if (PrepareMeasuring(devices_, settings_, links_)) {
-    const TRecordingFileResult prepared = PrepareRecordingFile(
-        rec_, devices_, *handler_, settings_, RecordingRequestFromSettings(settings_), Now());
-    ready = prepared == TRecordingFileResult::Created || prepared == TRecordingFileResult::Continued;
+    const TRecordingFileResult started = recording_->Start(RecordingRequestFromSettings(settings_), Now());
+    ready = started == TRecordingFileResult::Created || started == TRecordingFileResult::Continued;
   }
   if (!ready) {
+    recording_.reset();
+    handler_->GridFollowsNewRows = false;
     // A port that cannot be opened is no reason to throw the user's
     // settings away: the settings stay as they are.
     links_.CloseAll();
     settings_.MsgBox(5060, mkError, mbOK);
     return false;
   }
+  recording_->OnRecorded = [this](const TRecordedMeasurement& measurement) { OnMeasured(measurement); };
   measuringPage_ = true;
   recordingDueSignalled_ = false;
-  StopMeasuringThread();
-  handler_->GridFollowsNewRows = true;
-  handler_->BindDevices(&devices_, rec_, true);
   dataFrame_->SyncWithTree();
-  measThread_ = std::make_unique<TMeasThread>(devices_, static_cast<int>(rec_.Interval), rec_.StartTime,
-                                              TMeasEnvironment{&settings_, &links_, &dispatcher_, env_.Clock});
-  measThread_->OnMeasured = [this](int count, TDateTime time) { OnMeasured(count, time); };
   SetState(TPageState::Recording);
   if (auto* info = RecordInfo()) info->SetRecording(true, Now());
-  measThread_->Start();
   RefreshCaption();
   progressTimer_->start();
   settings_.ShowStatus(3000, 0, settings_.GetText(74));
@@ -795,37 +796,22 @@ bool TProjectFrame::StartRecording() {
   return true;
 }
 
-bool TProjectFrame::OnMeasured(int count, TDateTime time) {
-  if (!measThread_) return false;
-  const bool storing = !settings_.RecomputingChannels;
-  if (storing) settings_.StoringValues = true;
-  measProgress_ = measThread_->WaitProgress();
-  rec_.RecordCount = count;
-  rec_.LastTime = time;
-  if (handler_->AppendRecord(rec_) != 0) settings_.ShowStatus(3000, 0, settings_.GetText(5043));
-  handler_->AddMeasurement(devices_, rec_);
+void TProjectFrame::OnMeasured(const TRecordedMeasurement& measurement) {
+  const bool storing = !settings_.Flags().RecomputingChannels;
+  if (storing) settings_.Flags().StoringValues = true;
+  measProgress_ = recording_->WaitProgress();
+  if (!measurement.Written) settings_.ShowStatus(3000, 0, settings_.GetText(5043));
   handler_->UpdateDeviceStates(true);
   if (treeFrame_) treeFrame_->ShowDeviceValues();
   if (auto* info = RecordInfo()) {
     info->ShowRecord(rec_, devices_);
     info->SetRecording(true, Now());
   }
-  if (storing) settings_.StoringValues = false;
-  const bool elapsed = rec_.RecordingDuration != kNoRecordingDuration &&
-                       Now() > rec_.StartTime + static_cast<double>(rec_.RecordingDuration) / kSecondsPerDay;
-  if (elapsed && !recordingDueSignalled_) {
+  if (storing) settings_.Flags().StoringValues = false;
+  if (measurement.DurationElapsed && !recordingDueSignalled_) {
     recordingDueSignalled_ = true;
     if (OnRecordingDue) OnRecordingDue();
   }
-  return elapsed;
-}
-
-void TProjectFrame::StopMeasuringThread() {
-  if (!measThread_) return;
-  measThread_->Terminate();
-  // Measurements the thread still hands over are stored while it ends.
-  while (!measThread_->WaitFor(200ms)) measThread_->Terminate();
-  measThread_.reset();
 }
 
 void TProjectFrame::StopRecording() {
@@ -835,11 +821,11 @@ void TProjectFrame::StopRecording() {
   progressTimer_->stop();
   SetState(TPageState::Idle);
   measuringPage_ = false;
-  StopMeasuringThread();
+  recording_->Stop();
+  recording_.reset();
   if (OnProgress) OnProgress(0);
   handler_->UpdateDeviceStates(false);
   handler_->GridFollowsNewRows = false;
-  handler_->CloseFile(rec_, true);
   links_.CloseAll();
   if (auto* info = RecordInfo()) {
     info->SetRecording(false, Now());
@@ -889,7 +875,7 @@ void TProjectFrame::SetComment(const std::string& text) {
 // --- queries ----------------------------------------------------------------------------
 
 bool TProjectFrame::IsBusy() const { return loadThread_ || saveThread_ || busyFlag_; }
-bool TProjectFrame::IsRecording() const { return measThread_ != nullptr; }
+bool TProjectFrame::IsRecording() const { return recording_ != nullptr; }
 bool TProjectFrame::IsOccupied() const { return IsBusy() || IsRecording() || scanManager_.IsScanning(); }
 
 bool TProjectFrame::IsModified() const {

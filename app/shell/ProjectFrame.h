@@ -41,7 +41,8 @@ class TLinks;
 class TLoadFileThread;
 class TMainThreadDispatcher;
 class TMeasDataHandler;
-class TMeasThread;
+class TRecordingSession;
+struct TRecordedMeasurement;
 class TProgSettings;
 class TRecordInfoFrame;
 class TSaveFileThread;
@@ -169,7 +170,6 @@ class TProjectFrame : public QWidget {
   TDataFrame* DataView() const { return dataFrame_; }
   TDeviceTreeFrame* DeviceTree() const { return treeFrame_; }
   TRecordInfoFrame* RecordInfo() const;
-  TMeasThread* MeasuringThread() const { return measThread_.get(); }
   int MeasuringProgress() const { return measProgress_; }
 
   // Parts for the main window and the tests.
@@ -225,8 +225,7 @@ class TProjectFrame : public QWidget {
   bool StartSaveThread(const std::string& fileName);
   // Stops the finished or aborted scan once the current call has returned.
   void QueueScanStop();
-  bool OnMeasured(int count, TDateTime time);
-  void StopMeasuringThread();
+  void OnMeasured(const TRecordedMeasurement& measurement);
   void ClearWaitGrid(int headerText, int firstText);
   TDateTime Now() const;
   QIcon WaitIcon(int kind) const;
@@ -247,7 +246,7 @@ class TProjectFrame : public QWidget {
   TFileDataRec rec_;
   TFileLines lines_;
   std::unique_ptr<TMeasDataHandler> handler_;
-  std::unique_ptr<TMeasThread> measThread_;
+  std::unique_ptr<TRecordingSession> recording_;
   std::unique_ptr<TLoadFileThread> loadThread_;
   std::unique_ptr<TSaveFileThread> saveThread_;
   std::string targetFileName_;

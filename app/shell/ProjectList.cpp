@@ -266,7 +266,7 @@ void TProjectList::RestartRecordingFile(int pageId) {
   TProgSettings& settings = Settings();
   TScanManager& scanManager = env_.ScanManager ? *env_.ScanManager : GetScanManager();
   const std::string fileName = stopped->FileName();
-  const bool newFileDue = settings.NewFileDue;
+  const bool newFileDue = settings.Flags().NewFileDue;
   if (newFileDue) {
     // The next file is recorded with the same devices: the scan manager
     // keeps them for the new measuring page.
@@ -278,7 +278,7 @@ void TProjectList::RestartRecordingFile(int pageId) {
   ProcessMessages();
   TProjectFrame* reopened = OpenFile(fileName, true);
   if (newFileDue) {
-    settings.NewFileDue = false;
+    settings.Flags().NewFileDue = false;
     TProjectFrame* measuring = NewMeasuringPage();
     measuring->AdoptDevices(scanManager.Devices());
     QApplication::restoreOverrideCursor();

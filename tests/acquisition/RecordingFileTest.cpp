@@ -1,9 +1,15 @@
 // The rules of a new recording: interval and duration, the file record, the
-// data folder and file name, and when a recording goes on in a new file.
+// data folder and file name, and when a recording goes on in a new file; and
+// a recording session from start to stop on a scripted bus and simulated time.
 
 #include "tests/acquisition/AcquisitionFixture.h"
 #include "datafiles/MeasDataHandler.h"
 #include "acquisition/RecordingFile.h"
+#include "acquisition/RecordingSession.h"
+#include "acquisition/WallClock.h"
+#include "platform/MainThreadDispatcher.h"
+#include "tests/acquisition/ScriptedLinks.h"
+#include "tests/support/TempDir.h"
 #include "devices/DeviceList.h"
 #include "devices/QlxDevice.h"
 #include "tests/devices/FullInfoText.h"
@@ -11,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -41,7 +49,8 @@ TEST(RecordingFileName, IsTheStartTimeAsYearMonthDayHourMinute) {
 
 TEST(RecordingLimits, IntervalAndDurationMustBeLongerThanNineSeconds) {
   EXPECT_FALSE(RecordingIntervalValid(9));
-  EXPECT_TRUE(RecordingIntervalValid(9.5));
+  EXPECT_FALSE(RecordingIntervalValid(9.5)) << "the measuring thread measures on whole seconds";
+  EXPECT_FALSE(RecordingIntervalValid(10.5));
   EXPECT_TRUE(RecordingIntervalValid(10));
   EXPECT_FALSE(RecordingIntervalValid(-60));
   EXPECT_FALSE(RecordingDurationValid(9));
@@ -240,6 +249,89 @@ TEST_F(PrepareRecording, TheRequestComesFromTheSettings) {
   EXPECT_TRUE(request.DurationFlag);
   EXPECT_EQ(request.DurationSeconds, 7200);
   EXPECT_EQ(request.CreatorTitle, Settings().ProductTitle());
+}
+
+// --- a recording session --------------------------------------------------------
+
+class RecordingSessionRun : public PrepareRecording {
+ protected:
+  RecordingSessionRun() : clock(start) {
+    links.SetMeasuring("QLX COM3 b", TLinkAnswer{"40\r30\r50\r21\rOK", 0, 0, 0, 0});
+    links.OnMeasure = [this](const std::string&) { clock.Advance(std::chrono::milliseconds(300)); };
+  }
+
+  TMeasEnvironment Environment() { return TMeasEnvironment{&Settings(), &links, &dispatcher, &clock}; }
+
+  // Runs the session until it has handed over `count` measurements.
+  void RunUntil(TRecordingSession& session, int count) {
+    session.OnRecorded = [&, count](const TRecordedMeasurement& measurement) {
+      recorded.push_back(measurement);
+      if (measurement.Count >= count) stop = true;
+    };
+    for (int turns = 0; !stop && turns < 600; ++turns) dispatcher.WaitAndProcessMessages(std::chrono::milliseconds(100));
+    ASSERT_TRUE(stop) << "the session handed over " << recorded.size() << " measurements";
+  }
+
+  TLoopDispatcher dispatcher;
+  testing::TScriptedLinks links;
+  TSimulatedClock clock;
+  std::vector<TRecordedMeasurement> recorded;
+  bool stop = false;
+};
+
+TEST_F(RecordingSessionRun, AppendsEveryMeasurementAndClosesTheFileWithTheFinalRecord) {
+  TRecordingSession session(devices, handler, rec, Environment());
+  ASSERT_EQ(session.Start(Request(10), start), TRecordingFileResult::Created);
+  EXPECT_TRUE(session.Running());
+  RunUntil(session, 3);
+  EXPECT_EQ(session.Stop(), 0);
+  EXPECT_FALSE(session.Running());
+  ASSERT_GE(recorded.size(), 3u);
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    EXPECT_EQ(recorded[i].Count, static_cast<int>(i) + 1);
+    EXPECT_TRUE(recorded[i].Written);
+    EXPECT_FALSE(recorded[i].DurationElapsed) << "no duration was asked for";
+  }
+  // Measurements handed over while the thread ended are stored too.
+  const auto lines = testsupport::ReadFileLines(rec.FileName);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "RecordCount\t" + std::to_string(rec.RecordCount)), lines.end());
+  const auto dataMark = std::find(lines.begin(), lines.end(), "*Data*");
+  ASSERT_NE(dataMark, lines.end());
+  EXPECT_EQ(lines.end() - dataMark - 2, rec.RecordCount) << "the mark, the column line, one line per record";
+}
+
+TEST_F(RecordingSessionRun, ADurationThatHasPassedIsReportedWithTheMeasurement) {
+  TRecordingRequest request = Request(10);
+  request.DurationFlag = true;
+  request.DurationSeconds = 60;
+  TRecordingSession session(devices, handler, rec, Environment());
+  ASSERT_EQ(session.Start(request, start), TRecordingFileResult::Created);
+  EXPECT_FALSE(session.DurationElapsed(start + 59.0 / kSecondsPerDay));
+  EXPECT_TRUE(session.DurationElapsed(start + 61.0 / kSecondsPerDay));
+  // Measurements every 10 s, each request 300 ms: the seventh, at 60.3 s, is past the minute.
+  RunUntil(session, 7);
+  session.Stop();
+  ASSERT_GE(recorded.size(), 7u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_FALSE(recorded[i].DurationElapsed) << "measurement " << i + 1;
+  EXPECT_TRUE(recorded[6].DurationElapsed);
+}
+
+TEST_F(RecordingSessionRun, ANewFileIsDueAtTheDailyChangeTimeOfTheSettings) {
+  Settings().SetNewFileActive(true);
+  Settings().SetNewFileTime("07:30");
+  TRecordingSession session(devices, handler, rec, Environment());
+  ASSERT_EQ(session.Start(Request(10), start), TRecordingFileResult::Created);
+  EXPECT_FALSE(session.NewFileDue(start + 10.0 / (24 * 60)));
+  EXPECT_TRUE(session.NewFileDue(At(2026, 12, 13, 7, 29, 59, 500)));
+  session.Stop();
+}
+
+TEST_F(RecordingSessionRun, AStartThatFailsLeavesNoThreadAndShowsItsMessage) {
+  TRecordingSession session(devices, handler, rec, Environment());
+  EXPECT_EQ(session.Start(Request(9), start), TRecordingFileResult::InvalidInterval);
+  EXPECT_FALSE(session.Running());
+  EXPECT_EQ(MessageIds(), std::vector<int>{5018});
+  EXPECT_EQ(session.Stop(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -59,9 +60,12 @@ TEST_F(CliRecording, ScanRecordInfoAndConvert) {
   const std::string data = dir_.File("rec.dat");
   const auto record = Cli({"record", "--interval", "10", "--count", "2", "--scan-ini", ScanIni(), "--out", data});
   ASSERT_EQ(record.exitCode, 0) << record.stderrText;
-  // One line per measurement: date and time, then every channel with its decimals.
+  // A line naming the columns, then one line per measurement: date and time,
+  // then every channel with its decimals.
   std::istringstream printed(record.stdoutText);
   std::string line;
+  ASSERT_TRUE(std::getline(printed, line));
+  EXPECT_EQ(line, "Time\tPX52 ST 1.24 4µm(c)\tPX52 ST 1.24 Temp [°C]");
   int lines = 0;
   while (std::getline(printed, line)) {
     ++lines;
@@ -127,6 +131,8 @@ TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
       {{"scan", "--scan-ini", empty.File("missing-port.ini")}, 1, "no device found"},
       {{"scan", "--scan-ini", empty.File("none.ini")}, 1, "no scan settings"},
       {{"record", "--interval", "9", "--count", "1", "--scan-ini", ScanIni()}, 2, "interval is invalid"},
+      // The measuring thread measures on whole seconds.
+      {{"record", "--interval", "10.5", "--count", "1", "--scan-ini", ScanIni()}, 2, "interval is invalid"},
       {{"record", "--count", "1"}, 2, "--interval is required"},
       {{"info", empty.File("garbage.dat")}, 1, "garbage.dat"},
       {{"info", empty.File("none.dat")}, 1, "no such file"},
@@ -136,5 +142,52 @@ TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
     const auto run = Cli(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.message << ": " << run.stderrText;
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+  }
+}
+
+// The command records as the program does, with the program's recording
+// settings: here without the State column, and going on in a new file at the
+// daily change time. A private copy of the program folder holds those settings.
+TEST_F(CliRecording, FollowsTheRecordingSettingsAndTheDailyFileChange) {
+  namespace fs = std::filesystem;
+  const fs::path built(QUORTA_CLI_PATH);
+  TempDir folder;
+  const fs::path inifiles = fs::path(folder.Path()) / "INIFiles";
+  fs::copy(built.parent_path() / "INIFiles", inifiles, fs::copy_options::recursive);
+  const fs::path program = fs::path(folder.Path()) / built.filename();
+  fs::copy_file(built, program);
+
+  // The change comes at the next full minute; the recording runs on for 15 s after it.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  // The scan before the recording takes a few seconds: a change too close
+  // would pass before the first measurement.
+  const int minutesAhead = 60 - local.tm_sec < 25 ? 2 : 1;
+  const int secondsToChange = 60 * minutesAhead - local.tm_sec;
+  std::tm change = local;
+  change.tm_sec = 0;
+  change.tm_min += minutesAhead;
+  std::mktime(&change);
+  char changeText[8];
+  std::strftime(changeText, sizeof changeText, "%H:%M", &change);
+  std::ofstream(inifiles / "Quorta.ini") << "[Measurement]\nsaveStates=0\nnewFileActive=1\nnewFileTime=" << changeText
+                                         << "\n";
+
+  const std::string data = dir_.File("daily.dat");
+  const std::string duration = std::to_string(std::max(secondsToChange + 15, 20));
+  const auto record = RunToExit(program.string(),
+                                {"record", "--interval", "10", "--duration", duration, "--scan-ini", ScanIni(), "--out", data},
+                                std::chrono::seconds(150));
+  ASSERT_EQ(record.exitCode, 0) << record.stderrText;
+  const std::string next = dir_.File("daily-2.dat");
+  ASSERT_TRUE(fs::exists(next)) << record.stderrText;
+  EXPECT_NE(record.stderrText.find("recording into " + next), std::string::npos) << record.stderrText;
+  for (const std::string& name : {data, next}) {
+    const auto file = ReadFileLines(name);
+    const auto dataMark = std::find(file.begin(), file.end(), "*Data*");
+    ASSERT_NE(dataMark, file.end()) << name;
+    ASSERT_GE(file.end() - dataMark, 3) << name << ": the mark, the column line and a data line at least";
+    EXPECT_EQ(dataMark[1], "Date\tTime\t4\xB5m(c)\tTemp") << name << ": no State column";
   }
 }

@@ -6,7 +6,7 @@
 
 #include "tests/devices/FullInfoText.h"
 #include "platform/IniFile.h"
-#include "tests/devices/ScratchDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +253,7 @@ TEST(QlxDevice, KeptValuesAndDisplayName) {
 }
 
 TEST(QlxDevice, SaveToIniReplacesTheSection) {
-  testing::ScratchDir dir;
+  testsupport::TempDir dir;
   TQLXDevice device(7, QlxRecord(), "LU39 1.20", 19200, 'k');
   ASSERT_TRUE(device.SetChannelEdits(0, "Oil", "F", 900, 100));
   device.CommitChannelEdits();
@@ -351,7 +351,7 @@ TEST(FieldbusDevice, DeviceDialogNeedsFamilyAndSerial) {
 }
 
 TEST(FieldbusDevice, SaveToIniPutsAddressBeforeBaudrate) {
-  testing::ScratchDir dir;
+  testsupport::TempDir dir;
   const TDMBDevice device(2, DmbRecord(), "PX52 V4.02", 9600, 5);
   {
     TIniFile ini(dir.File("devices.ini"), TIniWriteMode::Deferred);
@@ -442,7 +442,7 @@ TEST(NetworkDevices, MatchesDottedAddressesNumberByNumber) {
 }
 
 TEST(NetworkDevices, SaveToIniWritesTheIpText) {
-  testing::ScratchDir dir;
+  testsupport::TempDir dir;
   const TQLXTCPDevice device(49322, QlxRecord(), "10.0.0.7", "LU39 2.05");
   {
     TIniFile ini(dir.File("devices.ini"), TIniWriteMode::Deferred);

@@ -2,7 +2,7 @@
 
 #include "tests/devices/FullInfoText.h"
 #include "platform/IniFile.h"
-#include "tests/devices/ScratchDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +253,7 @@ TEST(DmbFullInfoChecker, RefusesBadTextsWithTheirCode) {
 }
 
 TEST(SensorInfoWriter, WritesQlxKeysPerChannel) {
-  testing::ScratchDir dir;
+  testsupport::TempDir dir;
   const auto rec = ReadQLXFullInfo(JoinLines(QlxLines(
       {QlxChannelLines{}, QlxChannelLines{"-5", "25", "1", "2", "Hum", "%", "0", "1"}}, 0, 0x80000000u)));
   {
@@ -279,7 +279,7 @@ TEST(SensorInfoWriter, WritesQlxKeysPerChannel) {
 }
 
 TEST(SensorInfoWriter, WritesFieldbusKeys) {
-  testing::ScratchDir dir;
+  testsupport::TempDir dir;
   const auto rec = ReadDMBFullInfo(JoinLines(DmbLines({DmbChannelLines{}})));
   {
     TIniFile ini(dir.File("dev.ini"), TIniWriteMode::Deferred);

@@ -264,7 +264,7 @@ TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTh
   ASSERT_TRUE(page->StartRecording());
   const std::string first = page->FileName();
   ASSERT_TRUE(WaitUntil([&due] { return due > 0; }, 60s));
-  EXPECT_TRUE(Settings().NewFileDue);
+  EXPECT_TRUE(Settings().Flags().NewFileDue);
   EXPECT_EQ(due, 1) << "asked once";
 
   int restarts = 0;
@@ -272,7 +272,7 @@ TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTh
   page->StopRecording();
   list->RestartRecordingFile(page->PageId());
   EXPECT_EQ(restarts, 1);
-  EXPECT_FALSE(Settings().NewFileDue);
+  EXPECT_FALSE(Settings().Flags().NewFileDue);
   ASSERT_EQ(list->PageCount(), 2);
   TProjectFrame* filePage = list->PageById(list->FindPageByFile(first));
   ASSERT_NE(filePage, nullptr);
@@ -296,7 +296,7 @@ TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTh
   EXPECT_EQ(next->Record().RecordingDuration, 30);
   ASSERT_TRUE(WaitUntil([&nextDue] { return nextDue > 0; }, 60s));
   EXPECT_GE(next->Record().RecordCount, 3) << "30 s of 10 s intervals";
-  EXPECT_FALSE(Settings().NewFileDue) << "the daily change is a day away";
+  EXPECT_FALSE(Settings().Flags().NewFileDue) << "the daily change is a day away";
   next->StopRecording();
   EXPECT_EQ(DataLines(ReadWholeFile(next->FileName())), next->Record().RecordCount);
 }

@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 namespace quorta {
 namespace {
 
-using quorta::testing::TempFolder;
+using quorta::testsupport::TempDir;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  TempFolder folder_;
+  TempDir folder_;
   std::string path_ = folder_.File("test.ini");
 };
 

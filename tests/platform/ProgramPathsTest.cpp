@@ -1,6 +1,6 @@
 #include "platform/ProgramPaths.h"
 
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace quorta {
 namespace {
 
 namespace fs = std::filesystem;
-using quorta::testing::TempFolder;
+using quorta::testsupport::TempDir;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -71,17 +71,17 @@ TEST(ProgramPathsUnit, SeparateWritableRootTakesTheWritableFilesOnly) {
 }
 
 TEST(ProgramPathsUnit, SeedingCopiesMissingShippedFilesOnce) {
-  TempFolder program;
-  TempFolder writable;
+  TempDir program;
+  TempDir writable;
   program.Write("INIFiles/Quorta.ini", "[Program]\nfirstStart=1\n");
   program.Write("INIFiles/languages.txt", "1\tEnglish\tDeutsch\n");
   writable.Write("INIFiles/scan.ini", "own");
   program.Write("INIFiles/scan.ini", "shipped");
-  const TProgramPaths paths(program.Path().string(), writable.Path().string());
+  const TProgramPaths paths(program.Path(), writable.Path());
   ASSERT_TRUE(paths.SeedWritableTree());
   EXPECT_EQ(writable.Read("INIFiles/Quorta.ini"), "[Program]\nfirstStart=1\n");
   EXPECT_EQ(writable.Read("INIFiles/scan.ini"), "own") << "an existing file is never replaced";
-  EXPECT_FALSE(fs::exists(writable.Path() / "INIFiles" / "languages.txt")) << "shipped-only files stay shipped";
+  EXPECT_FALSE(fs::exists(fs::path(writable.Path()) / "INIFiles" / "languages.txt")) << "shipped-only files stay shipped";
   EXPECT_TRUE(FolderExists(paths.DefaultDataFolder()));
   EXPECT_TRUE(FolderExists(paths.DefaultExportFolder()));
 }
@@ -99,28 +99,28 @@ TEST(ProgramPathsUnit, XdgRootFollowsTheEnvironment) {
 }
 
 TEST(ProgramPathsUnit, ReadOnlyProgramFolderMovesTheWritableFilesToXdg) {
-  TempFolder program;
-  TempFolder xdg;
+  TempDir program;
+  TempDir xdg;
   program.Write("INIFiles/Quorta.ini", "[Program]\nfirstStart=1\n");
   program.Write("INIFiles/languages.txt", "1\tEnglish\tDeutsch\n");
-  const ScopedEnv env("XDG_DATA_HOME", xdg.Path().string());
-  const std::string iniFiles = (program.Path() / "INIFiles").string();
+  const ScopedEnv env("XDG_DATA_HOME", xdg.Path());
+  const std::string iniFiles = (fs::path(program.Path()) / "INIFiles").string();
 
-  const TProgramPaths writable = TProgramPaths::ForProgramFolder(program.Path().string(), FolderIsWritable);
+  const TProgramPaths writable = TProgramPaths::ForProgramFolder(program.Path(), FolderIsWritable);
   EXPECT_FALSE(writable.UsesSeparateWritableRoot());
 
   // A system-wide install: the shipped INIFiles folder cannot be written.
   const auto readOnlyIniFiles = [&iniFiles](const std::string& path) { return path != iniFiles; };
-  const TProgramPaths readOnly = TProgramPaths::ForProgramFolder(program.Path().string(), readOnlyIniFiles);
+  const TProgramPaths readOnly = TProgramPaths::ForProgramFolder(program.Path(), readOnlyIniFiles);
   ASSERT_TRUE(readOnly.UsesSeparateWritableRoot());
-  EXPECT_EQ(readOnly.IniFile(), (xdg.Path() / "quorta/INIFiles/Quorta.ini").string());
-  EXPECT_EQ(readOnly.LanguagesFile(), (program.Path() / "INIFiles/languages.txt").string());
+  EXPECT_EQ(readOnly.IniFile(), (fs::path(xdg.Path()) / "quorta/INIFiles/Quorta.ini").string());
+  EXPECT_EQ(readOnly.LanguagesFile(), (fs::path(program.Path()) / "INIFiles/languages.txt").string());
   EXPECT_EQ(xdg.Read("quorta/INIFiles/Quorta.ini"), "[Program]\nfirstStart=1\n") << "seeded from the shipped file";
   EXPECT_TRUE(FolderExists(readOnly.DefaultDataFolder()));
   EXPECT_TRUE(FolderExists(readOnly.DefaultExportFolder()));
 
   const auto nothingWritable = [](const std::string&) { return false; };
-  EXPECT_TRUE(TProgramPaths::ForProgramFolder(program.Path().string(), nothingWritable).UsesSeparateWritableRoot());
+  EXPECT_TRUE(TProgramPaths::ForProgramFolder(program.Path(), nothingWritable).UsesSeparateWritableRoot());
 }
 
 TEST(ProgramPathsUnit, RunningProgramIsFoundFromTheExecutable) {
@@ -132,16 +132,16 @@ TEST(ProgramPathsUnit, RunningProgramIsFoundFromTheExecutable) {
 }
 
 TEST(ProgramPathsUnit, FolderChecks) {
-  TempFolder folder;
+  TempDir folder;
   const std::string file = folder.Write("plain.txt", "x");
-  EXPECT_TRUE(FolderExists(folder.Path().string()));
+  EXPECT_TRUE(FolderExists(folder.Path()));
   EXPECT_FALSE(FolderExists(file));
   EXPECT_FALSE(FolderExists(""));
   EXPECT_FALSE(FolderExists(folder.File("missing")));
-  EXPECT_TRUE(FolderIsWritable(folder.Path().string()));
+  EXPECT_TRUE(FolderIsWritable(folder.Path()));
   if (::geteuid() != 0) {
     fs::permissions(folder.Path(), fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_FALSE(FolderIsWritable(folder.Path().string()));
+    EXPECT_FALSE(FolderIsWritable(folder.Path()));
   }
 }
 

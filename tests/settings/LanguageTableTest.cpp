@@ -1,6 +1,6 @@
 #include "settings/LanguageTable.h"
 
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST(LanguageTableUnit, HugeAndHostileFiles) {
 }
 
 TEST(LanguageTableUnit, FileFailures) {
-  quorta::testing::TempFolder folder;
+  quorta::testsupport::TempDir folder;
   TLanguageTable table;
   EXPECT_EQ(table.Load(folder.File("missing.txt"), 0), TLanguageLoadResult::NotFound);
   std::filesystem::create_directory(folder.File("folder.txt"));

@@ -36,7 +36,7 @@ TEST_F(ProgSettingsTest, MissingIniReadsTheReadDefaults) {
   EXPECT_EQ(s.ChannelColorText(32), "clGray");
   EXPECT_EQ(s.LanNumber(), 0);
   EXPECT_FALSE(s.Trace());
-  EXPECT_FALSE(s.NewFileDue || s.FileLoadRunning || s.RecomputingChannels || s.StoringValues);
+  EXPECT_FALSE(s.Flags().NewFileDue || s.Flags().FileLoadRunning || s.Flags().RecomputingChannels || s.Flags().StoringValues);
   EXPECT_FALSE(fs::exists(Ini())) << "reading never creates the file";
 }
 

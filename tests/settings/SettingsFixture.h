@@ -3,7 +3,7 @@
 // optional profile files, and the settings object built on it.
 
 #include "settings/ProgSettings.h"
-#include "tests/platform/TempFolder.h"
+#include "tests/support/TempDir.h"
 
 #include <memory>
 #include <string>
@@ -32,7 +32,7 @@ class SettingsFixture {
   SettingsFixture() { folder.Write("INIFiles/languages.txt", kTwoLanguages); }
 
   TProgSettings& Create() {
-    settings = std::make_unique<TProgSettings>(TProgramPaths(folder.Path().string()), ui, TestFamily);
+    settings = std::make_unique<TProgSettings>(TProgramPaths(folder.Path()), ui, TestFamily);
     return *settings;
   }
   // A new settings object on the same files, as at the next program start.
@@ -43,7 +43,7 @@ class SettingsFixture {
 
   std::string Ini() const { return folder.File("INIFiles/Quorta.ini"); }
 
-  TempFolder folder;
+  testsupport::TempDir folder;
   TScriptedUserInterface ui;
   std::unique_ptr<TProgSettings> settings;
 };

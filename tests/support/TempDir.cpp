@@ -23,16 +23,20 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::Write(const std::string& name, const std::string& content) const {
+std::string TempDir::Write(const std::string& name, std::string_view content) const {
   const std::string path = File(name);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream file(path, std::ios::binary);
   file << content;
   if (!file) throw std::runtime_error("cannot write " + path);
   return path;
 }
+
+std::string TempDir::Read(const std::string& name) const { return ReadTextFile(File(name)); }
 
 std::string ReadTextFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -1,7 +1,9 @@
 #pragma once
-// A fresh directory below $TMPDIR (or /tmp), removed with everything in it.
+// A fresh directory below $TMPDIR (or /tmp), removed with everything in it
+// (made writable again first, when a test took its rights away).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorta::testsupport {
@@ -15,8 +17,11 @@ class TempDir {
 
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
-  // Writes a file in the directory and returns its path.
-  std::string Write(const std::string& name, const std::string& content) const;
+  // Writes a file in the directory (making the folders of its name) and
+  // returns its path.
+  std::string Write(const std::string& name, std::string_view content) const;
+  // A file's bytes; empty when missing.
+  std::string Read(const std::string& name) const;
 
  private:
   std::string path_;
