@@ -1,6 +1,6 @@
 #include "settings/ProgSettings.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/MainThreadDispatcher.h"
@@ -498,7 +498,7 @@ void TProgSettings::LoadHistory() {
     std::string line;
     while (std::getline(in, line)) {
       while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-      if (!line.empty()) history_.push_back(AnyTextToUtf8(line));
+      if (!line.empty()) history_.push_back(linkcommon::AnyTextToUtf8(line));
     }
     for (std::size_t i = history_.size(); i-- > 0;) {
       if (!FileExists(history_[i])) history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(i));
