@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devices/AbstractDevice.h"
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "devices/Channel.h"
 #include "platform/IniFile.h"
 #include "acquisition/LinkDispatch.h"
@@ -63,7 +63,7 @@ std::vector<std::string> MissingComPorts(const std::string& path, const TScanSet
   std::vector<std::string> missing;
   const TIniFile ini(path);
   for (const std::string& section : ini.ReadSections()) {
-    if (section.size() < 4 || !EqualsIgnoringCase(std::string_view(section).substr(0, 3), "COM")) continue;
+    if (section.size() < 4 || !linkcommon::EqualsIgnoringCase(std::string_view(section).substr(0, 3), "COM")) continue;
     const auto port = ParseIntegerText(std::string_view(section).substr(3));
     if (!port || *port < 1 || *port > 255 || ini.ReadInteger(section, "Mode", smNoScan) == smNoScan) continue;
     const auto& entries = settings.Entries();

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <string>
 
 #include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/QlxMeasuringValues.h"
 #include "linkcommon/QlxTcpFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,11 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (used < size && status == qt::AnswerReader::Status::needMore) status = reader.Feed(data[used++]);
   if (status != qt::AnswerReader::Status::complete) return 0;
   const auto& answer = reader.Data();
-  try {
-    const auto mask = tcplink::ParseChannelMask(tcplink::CallerItems("3\r7\r5\r2\r4\r2\r1"));
-    (void)tcplink::DecodeMeasuringValues(mask, answer);
-  } catch (const tcplink::TAnswerTooShort&) {
-  }
+  std::string values;
+  (void)linkcommon::qlx::DecodeMeasuringValues(linkcommon::qlx::ParseChannelMask("3\r7\r5\r2\r4\r2\r1"), answer, values);
   tcplink::TLogBlockDecoder decoder;
   const auto kind = static_cast<tcplink::TLogBlockDecoder::Kind>(data[0] % 3);
   decoder.Start(kind, tcplink::ParseLogLayout(tcplink::CallerItems("2\r1\r1\r1\r2\r4")));

@@ -16,6 +16,12 @@ std::string_view Trim(std::string_view text) {
 
 std::string TrimCopy(std::string_view text) { return std::string(Trim(text)); }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 std::string WithoutBlanks(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -13,9 +13,15 @@ inline constexpr char kFieldSeparator = '\r';
 // Byte 182 stands in for the carriage return in texts handed to the libraries.
 inline constexpr char kAltFieldSeparator = static_cast<char>(182);
 
-// Removes leading and trailing blanks and control characters (bytes up to 32).
+// Removes leading and trailing blanks and control characters (bytes up to 32):
+// the one trim of the libraries, the simulator and the program.
 std::string_view Trim(std::string_view text);
 std::string TrimCopy(std::string_view text);
+
+// Equal when ASCII letters are compared without case; every other byte (the
+// UTF-8 or Windows-1252 forms of "µ" or "°" among them) must be identical.
+// The way Windows-INI files, settings and device names compare.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // Removes every blank (byte 32) from the text.
 std::string WithoutBlanks(std::string_view text);

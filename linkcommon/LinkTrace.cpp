@@ -11,7 +11,7 @@ void TraceList::Flush(const char* exportName, int err) const {
   std::ofstream log(logPath, std::ios::app | std::ios::binary);
   if (!log) return;
   log << "== " << exportName << " err=" << err << '\n';
-  for (const auto& line : lines_) log << line << '\n';
+  for (const auto& line : Lines()) log << line << '\n';
 }
 
 }  // namespace linkcommon

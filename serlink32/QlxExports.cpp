@@ -16,6 +16,7 @@
 #include "serlink32/PortTable.h"
 #include "linkcommon/QlxFrame.h"
 #include "linkcommon/QlxInfoBlock.h"
+#include "linkcommon/QlxMeasuringValues.h"
 #include "serlink32/serlink32.h"
 
 namespace {
@@ -116,69 +117,6 @@ std::optional<int> ReadChannelCount(TExportCall& call, std::uint8_t address) {
     if (result.code == excOk && result.answerLength >= 3) return call.Answer()[2];
   }
   return std::nullopt;
-}
-
-// The parsed channel-mask text.
-struct ChannelMask {
-  std::int64_t count = -1;
-  std::uint32_t activity = 0;
-  std::uint32_t min = 0;
-  std::uint32_t max = 0;
-  std::vector<int> dataSizes;
-};
-
-struct MaskText {
-  std::string normalised;  // separators made carriage returns, one added at the end
-  int separators = 0;
-};
-
-MaskText NormaliseMask(const char* text) {
-  MaskText mask;
-  mask.normalised = le::NormaliseSeparators(text != nullptr ? text : "") + le::kFieldSeparator;
-  mask.separators = static_cast<int>(std::count(mask.normalised.begin(), mask.normalised.end(), le::kFieldSeparator));
-  return mask;
-}
-
-ChannelMask ParseMask(const MaskText& text) {
-  ChannelMask mask;
-  const auto fields = le::SplitFields(text.normalised);
-  auto field = [&](std::size_t i) -> std::string_view { return i < fields.size() ? fields[i] : std::string_view(); };
-  mask.count = le::ParseInt64(field(0)).value_or(-1);
-  if (mask.count <= 0) return mask;
-  auto low32 = [&](std::size_t i) { return static_cast<std::uint32_t>(le::ParseInt64(field(i)).value_or(0)); };
-  mask.activity = low32(1);
-  mask.min = low32(2);
-  mask.max = low32(3);
-  // Masks have 32 bits: channels beyond them never report a value.
-  const auto channels = static_cast<std::size_t>(std::min<std::int64_t>(mask.count, qlx::kMaxChannels));
-  for (std::size_t j = 0; j < channels; ++j) mask.dataSizes.push_back(le::ParseInt32(field(4 + j)).value_or(2));
-  return mask;
-}
-
-class AnswerTooShort : public std::exception {};
-
-// Walks a measuring answer by the masks and writes one line per value.
-void DecodeMeasuringValues(const ChannelMask& mask, std::span<const std::uint8_t> answer, std::string& out) {
-  std::size_t pos = 0;
-  auto take = [&](int size) -> std::int64_t {
-    if (pos + static_cast<std::size_t>(size) > answer.size()) throw AnswerTooShort();
-    const auto bytes = answer.subspan(pos, static_cast<std::size_t>(size));
-    pos += static_cast<std::size_t>(size);
-    switch (size) {
-      case 1: return bytes[0];
-      case 2: return static_cast<std::int16_t>(qlx::ReadU16(bytes, 0));
-      default: return static_cast<std::int32_t>(qlx::ReadU32(bytes, 0));
-    }
-  };
-  for (std::size_t channel = 0; channel < mask.dataSizes.size(); ++channel) {
-    const std::uint32_t bit = 1u << channel;
-    if ((mask.activity & bit) == 0) continue;
-    const int size = mask.dataSizes[channel];
-    if (size != 1 && size != 2 && size != 4) continue;
-    AppendField(out, take(size));
-    if ((mask.min & bit) != 0) AppendField(out, take(size));
-    if ((mask.max & bit) != 0) AppendField(out, take(size));
-  }
 }
 
 std::string TrimmedWithSeparator(std::string_view text) {
@@ -476,9 +414,8 @@ const char* GetDeviceMeasuringValuesAndState_QLX(std::int32_t port, std::int32_t
                                                  std::int32_t* state, std::int32_t* code, std::int32_t* err) {
   return ExportedText(err, [&] {
     constexpr const char* kName = "GetDeviceMeasuringValuesAndState_QLX";
-    const MaskText maskText = NormaliseMask(channelsMask);
-    const ChannelMask mask = ParseMask(maskText);
-    if (maskText.separators <= 4 && mask.count != 0) {
+    const auto mask = qlx::ParseChannelMask(channelsMask != nullptr ? channelsMask : "");
+    if (mask.carriageReturns <= 4 && mask.count != 0) {
       RefuseCall(kName, port, err, le::errInvalidChannelsMask);
       return std::string();
     }
@@ -488,19 +425,19 @@ const char* GetDeviceMeasuringValuesAndState_QLX(std::int32_t port, std::int32_t
     RunCall(call, [&] {
       const auto addr = AddressByte(address);
       bool valuesRead = false;
-      try {
-        if (mask.count > 0) {
-          const auto result = call.Exchange(qlx::cmdMeasuringValues, {}, addr);
-          call.SetError(result.code);
-          if (result.code == excOk && result.answerLength > 0) {
-            DecodeMeasuringValues(mask, Received(call, result), text);
-            valuesRead = true;
-          }
+      bool decoded = true;
+      if (mask.count > 0) {
+        const auto result = call.Exchange(qlx::cmdMeasuringValues, {}, addr);
+        call.SetError(result.code);
+        if (result.code == excOk && result.answerLength > 0) {
+          decoded = qlx::DecodeMeasuringValues(mask, Received(call, result), text);
+          valuesRead = decoded;
         }
-        if (valuesRead || mask.count <= 0) ReadState(call, addr, state, code, text);
-      } catch (const AnswerTooShort&) {
-        call.SetError(le::errInvalidChannelsMask);
       }
+      if (!decoded)
+        call.SetError(le::errInvalidChannelsMask);
+      else if (valuesRead || mask.count <= 0)
+        ReadState(call, addr, state, code, text);
       text = TrimmedWithSeparator(text);
     });
     return text;
@@ -511,9 +448,8 @@ const char* GetDeviceMeasuringValues_QLX(std::int32_t port, std::int32_t address
                                          std::int32_t* err) {
   return ExportedText(err, [&] {
     constexpr const char* kName = "GetDeviceMeasuringValues_QLX";
-    const MaskText maskText = NormaliseMask(channelsMask);
-    const ChannelMask mask = ParseMask(maskText);
-    if (maskText.separators < 4 || mask.count < 1) {
+    const auto mask = qlx::ParseChannelMask(channelsMask != nullptr ? channelsMask : "");
+    if (mask.carriageReturns < 4 || mask.count < 1) {
       RefuseCall(kName, port, err, le::errInvalidLogMask);
       return std::string();
     }
@@ -525,13 +461,12 @@ const char* GetDeviceMeasuringValues_QLX(std::int32_t port, std::int32_t address
         const auto result = call.Exchange(qlx::cmdMeasuringValues, {}, AddressByte(address));
         call.SetError(result.code);
         if (result.code != excOk) continue;
-        try {
-          DecodeMeasuringValues(mask, Received(call, result), text);
-        } catch (const AnswerTooShort&) {
+        // An answer without data is walked as in the call with state: not at all.
+        if (result.answerLength > 0 && !qlx::DecodeMeasuringValues(mask, Received(call, result), text))
           call.SetError(le::errInvalidChannelsMask);
-        }
         break;
       }
+      text = TrimmedWithSeparator(text);
     });
     return text;
   });

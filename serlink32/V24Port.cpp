@@ -10,35 +10,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "serlink32/TermiosBaud.h"
+
 namespace serlink {
 namespace {
-
-struct BaudEntry {
-  int baud;
-  speed_t speed;
-};
-
-constexpr BaudEntry kBaudRates[] = {
-    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-    {230400, B230400}, {460800, B460800}, {921600, B921600},
-};
-
-bool SpeedFor(int baud, speed_t& speed) {
-  for (const auto& entry : kBaudRates) {
-    if (entry.baud == baud) {
-      speed = entry.speed;
-      return true;
-    }
-  }
-  return false;
-}
 
 int PollMs(std::chrono::milliseconds timeout) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
 }
 
 }  // namespace
+
+TV24Port::TV24Port() : ioctl_([](int fd, unsigned long request, int* argument) { return ::ioctl(fd, request, argument); }) {}
 
 TV24Port::~TV24Port() { Close(); }
 
@@ -78,9 +61,8 @@ bool TV24Port::Configure(int baud, int handshakeMode) {
     lastError_ = std::string("terminal settings refused: ") + std::strerror(errno);
     return false;
   }
-  speed_t speed{};
-  if (!SpeedFor(baud, speed)) {
-    lastError_ = "baud rate " + std::to_string(baud) + " is not supported";
+  if (baud <= 0) {
+    lastError_ = "baud rate " + std::to_string(baud) + " is not a rate";
     return false;
   }
   ::cfmakeraw(&settings);
@@ -91,12 +73,19 @@ bool TV24Port::Configure(int baud, int handshakeMode) {
   settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   settings.c_cc[VMIN] = 0;
   settings.c_cc[VTIME] = 0;
-  ::cfsetispeed(&settings, speed);
-  ::cfsetospeed(&settings, speed);
   if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
     lastError_ = std::string("terminal settings refused: ") + std::strerror(errno);
     return false;
   }
+  // Any rate, not only the fixed speed constants (scan settings name it freely).
+  if (!SetBaudRate(fd_, baud, lastError_)) return false;
+  // The driver raises DTR and RTS on open; without handshake both stay low,
+  // or an RS-485 converter that switches its direction on RTS never listens.
+  int lowered = 0;
+  if (!rtsCts_) lowered |= TIOCM_RTS;
+  if (!dtrDsr_) lowered |= TIOCM_DTR;
+  // Best effort: a pseudo-terminal or a USB adapter without modem lines refuses.
+  if (lowered != 0) (void)ioctl_(fd_, TIOCMBIC, &lowered);
   return true;
 }
 

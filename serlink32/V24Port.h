@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "serlink32/ByteLine.h"
@@ -14,7 +15,10 @@ namespace serlink {
 
 class TV24Port final : public TByteLine {
  public:
-  TV24Port() = default;
+  // The modem-line ioctl calls of the port (request, argument); tests put a recorder here.
+  using Ioctl = std::function<int(int fd, unsigned long request, int* argument)>;
+
+  TV24Port();
   TV24Port(const TV24Port&) = delete;
   TV24Port& operator=(const TV24Port&) = delete;
   ~TV24Port() override;
@@ -22,8 +26,9 @@ class TV24Port final : public TByteLine {
   // Opens the device for reading and writing, exclusively. On failure
   // LastError() tells why (missing, held by another process, no permission...).
   bool Open(const std::string& devicePath, int inputQueueSize, int outputQueueSize);
-  // Raw 8N1 at the baud rate; handshake mode 2 switches on RTS/CTS. False when
-  // the device refuses terminal settings or the baud rate is not supported.
+  // Raw 8N1 at any baud rate above 0; handshake mode 2 switches on RTS/CTS.
+  // DTR and RTS are lowered unless their handshake is on. False when the
+  // device refuses the terminal settings or the rate.
   bool Configure(int baud, int handshakeMode);
   // Writes all bytes (waiting while the driver's output queue is full, at most
   // writeTimeout); false when the device refuses them.
@@ -39,6 +44,7 @@ class TV24Port final : public TByteLine {
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   const std::string& LastError() const { return lastError_; }
+  void SetIoctl(Ioctl ioctl) { ioctl_ = std::move(ioctl); }
   int InputQueueSize() const { return inputQueueSize_; }
 
   // The reason text for an errno of open(), with a hint for missing rights.
@@ -50,6 +56,7 @@ class TV24Port final : public TByteLine {
   bool rtsCts_ = false;
   bool dtrDsr_ = false;
   std::string lastError_;
+  Ioctl ioctl_;
 };
 
 }  // namespace serlink

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "linkcommon/QlxFrame.h"
 
 namespace quorta::sim {
@@ -81,7 +81,7 @@ class ObjectReader {
 
   static std::string WireTextValue(const json& value, const std::string& path, std::size_t maxBytes) {
     if (!value.is_string()) Fail(path, "expected a text, got " + value.dump());
-    const auto converted = Utf8ToCp1252(value.get<std::string>());
+    const auto converted = linkcommon::Utf8ToCp1252Exact(value.get<std::string>());
     if (!converted) Fail(path, "holds a character that Windows-1252 cannot show");
     if (converted->size() > maxBytes)
       Fail(path, "\"" + value.get<std::string>() + "\" is " + std::to_string(converted->size()) +

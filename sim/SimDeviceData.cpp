@@ -188,8 +188,12 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
     case 0xA0: {
       if (!config_.ethernet) return std::nullopt;
       if (data.size() >= 2 && data[0] == 1) {
-        config_.ethernet = SimBytes(data.begin() + 2, data.end());
-        config_.ethernet->resize(14, 0);
+        // A write is 1, 0 and the twelve numbers of IP address, net mask and
+        // default gateway; they replace the start of the stored block.
+        constexpr std::size_t kWrittenValues = 12;
+        if (data.size() != 2 + kWrittenValues) return SimBytes{kRefused};
+        if (config_.ethernet->size() < kWrittenValues) config_.ethernet->resize(kWrittenValues, 0);
+        std::copy(data.begin() + 2, data.end(), config_.ethernet->begin());
         return SimBytes{kAccepted};
       }
       return *config_.ethernet;

@@ -53,43 +53,10 @@ std::int64_t ItemNumber(const std::vector<std::string>& items, std::size_t index
   return le::ParseInt64(items[index]).value_or(fallback);
 }
 
-TChannelMask ParseChannelMask(const std::vector<std::string>& items) {
-  TChannelMask mask;
-  mask.count = ItemNumber(items, 0);
-  mask.activity = static_cast<std::uint32_t>(ItemNumber(items, 1));
-  mask.min = static_cast<std::uint32_t>(ItemNumber(items, 2));
-  mask.max = static_cast<std::uint32_t>(ItemNumber(items, 3));
-  const auto channels = std::clamp<std::int64_t>(mask.count, 0, qlx::kMaxChannels);
-  for (std::int64_t j = 0; j < channels; ++j)
-    mask.dataSizes.push_back(static_cast<int>(ItemNumber(items, static_cast<std::size_t>(4 + j), 2)));
-  return mask;
-}
-
-std::string DecodeMeasuringValues(const TChannelMask& mask, std::span<const std::uint8_t> answer) {
-  std::string out;
-  std::size_t pos = 0;
-  auto take = [&](int size) {
-    if (pos + static_cast<std::size_t>(size) > answer.size()) throw TAnswerTooShort();
-    const auto value = ReadNumber(answer, pos, size);
-    pos += static_cast<std::size_t>(size);
-    return value;
-  };
-  for (std::size_t channel = 0; channel < mask.dataSizes.size(); ++channel) {
-    const std::uint32_t bit = 1u << channel;
-    if ((mask.activity & bit) == 0) continue;
-    const int size = mask.dataSizes[channel];
-    if (size != 1 && size != 2 && size != 4) continue;
-    le::AppendField(out, take(size));
-    if ((mask.min & bit) != 0) le::AppendField(out, take(size));
-    if ((mask.max & bit) != 0) le::AppendField(out, take(size));
-  }
-  return out;
-}
-
 std::size_t TLogLayout::RecordLength() const {
   std::size_t length = (timeMode > 0 ? 4u : 0u) + (states > 0 ? 2u : 0u);
   std::size_t values = 0;
-  for (int size : dataSizes) values += size == 1 || size == 2 || size == 4 ? static_cast<std::size_t>(size) : 0u;
+  for (int size : dataSizes) values += size > 0 ? static_cast<std::size_t>(size) : 0u;
   return length + values * (minMax > 0 ? 3u : 1u);
 }
 
@@ -101,7 +68,9 @@ TLogLayout ParseLogLayout(const std::vector<std::string>& items) {
   layout.minMax = ItemNumber(items, 3);
   const auto channels = std::clamp<std::int64_t>(layout.count, 0, 255);
   for (std::int64_t j = 0; j < channels; ++j)
-    layout.dataSizes.push_back(static_cast<int>(ItemNumber(items, static_cast<std::size_t>(4 + j), 2)));
+    // Sizes beyond any real record are cut so that the record length cannot overflow.
+    layout.dataSizes.push_back(
+        static_cast<int>(std::clamp<std::int64_t>(ItemNumber(items, static_cast<std::size_t>(4 + j), 2), 0, 65535)));
   return layout;
 }
 
@@ -117,8 +86,13 @@ std::string DecodeLogRecord(const TLogLayout& layout, std::span<const std::uint8
   if (layout.timeMode > 0) take(4);
   if (layout.states > 0) take(2);
   for (int size : layout.dataSizes) {
-    if (size != 1 && size != 2 && size != 4) continue;
-    for (int k = 0; k < (layout.minMax > 0 ? 3 : 1); ++k) take(size);
+    const bool readable = size == 1 || size == 2 || size == 4;
+    for (int k = 0; k < (layout.minMax > 0 ? 3 : 1); ++k) {
+      if (readable)
+        take(size);
+      else
+        le::AppendField(out, std::int64_t{0});
+    }
   }
   return out;
 }

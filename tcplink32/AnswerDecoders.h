@@ -1,7 +1,7 @@
 #pragma once
-// Pure decoders shared by the KTP and QLXTCP exports: caller texts (channel
-// masks, log layouts, value lists), measuring values, log directories,
-// headers and records, and the list texts. Bytes in, carriage-return lines out.
+// Pure decoders shared by the KTP and QLXTCP exports: caller texts (log
+// layouts, value lists), log directories, headers and records, and the list
+// texts. Bytes in, carriage-return lines out.
 
 #include <cstdint>
 #include <optional>
@@ -20,24 +20,10 @@ int SeparatorCount(std::string_view text);
 // A decimal item; 0 (or the fallback) when missing or not a number.
 std::int64_t ItemNumber(const std::vector<std::string>& items, std::size_t index, std::int64_t fallback = 0);
 
-struct TChannelMask {
-  std::int64_t count = 0;
-  std::uint32_t activity = 0;
-  std::uint32_t min = 0;
-  std::uint32_t max = 0;
-  std::vector<int> dataSizes;
-};
-
-TChannelMask ParseChannelMask(const std::vector<std::string>& items);
-
 class TAnswerTooShort : public std::exception {
  public:
   const char* what() const noexcept override { return "answer shorter than its layout"; }
 };
-
-// One line per value (value, then minimum and maximum where the masks say);
-// sizes other than 1, 2 and 4 take no bytes. Throws TAnswerTooShort.
-std::string DecodeMeasuringValues(const TChannelMask& mask, std::span<const std::uint8_t> answer);
 
 struct TLogLayout {
   std::int64_t count = 0;
@@ -45,12 +31,14 @@ struct TLogLayout {
   std::int64_t states = 0;
   std::int64_t minMax = 0;
   std::vector<int> dataSizes;
+  // Every channel's size counts, also one the decoder cannot read.
   std::size_t RecordLength() const;
 };
 
 TLogLayout ParseLogLayout(const std::vector<std::string>& items);
 
-// The lines of one record of `layout.RecordLength()` bytes.
+// The lines of one record of `layout.RecordLength()` bytes. A value of a size
+// other than 1, 2 or 4 is written as 0 and reads no bytes.
 std::string DecodeLogRecord(const TLogLayout& layout, std::span<const std::uint8_t> record);
 
 // An n-byte text field: characters before the first zero, CR and LF made

@@ -43,6 +43,18 @@ const char* TextExport(std::int32_t* err, Body&& body) noexcept {
   }
 }
 
+// A request refused on its arguments alone, before any connection is looked
+// for or opened: nothing is sent, the result is empty and err holds `code`.
+inline void RefuseRequest(const char* name, const char* host, std::int32_t* err, int code) {
+  auto& table = Connections();
+  table.Result({});
+  table.Trace().Clear();
+  table.Trace().Add(std::string("host ") + (host != nullptr ? host : "") + ": refused before connecting");
+  SetOut(err, code);
+  table.Trace().Flush(name, code);
+  table.Trace().Clear();
+}
+
 // A request under the connection rule: body(request, connector) runs only
 // when the connection is there; an exception inside gives `failureCode`.
 template <typename Result, typename Body>

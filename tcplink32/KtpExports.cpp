@@ -12,6 +12,7 @@
 #include "tcplink32/ExportFrame.h"
 #include "linkcommon/LinkText.h"
 #include "linkcommon/QlxInfoBlock.h"
+#include "linkcommon/QlxMeasuringValues.h"
 #include "linkcommon/QlxTcpFrame.h"
 #include "tcplink32/tcplink32.h"
 
@@ -303,27 +304,26 @@ std::string MeasuringValues(const char* name, const char* host, std::int32_t por
       SetOut(code, id->code);
       stateText = id->stateText;
     }
-    const auto items = CallerItems(maskText != nullptr ? maskText : "");
-    if (items.size() < 5) {
+    const auto mask = qlx::ParseChannelMask(maskText != nullptr ? maskText : "");
+    if (mask.carriageReturns < 5) {
       rq.SetError(le::errInvalidChannelMaskTcp);
       return std::string();
     }
-    const auto mask = ParseChannelMask(items);
-    if (mask.count <= 0 || items.size() < 6) {
+    // Values need the count and five further fields (an empty one after a trailing separator counts).
+    if (mask.count <= 0 || mask.carriageReturns < 6) {
       rq.SetError(le::errNoConnection);
       return std::string();
     }
     const auto answer = Ktp(rq, connector, svcMeasuringValues, {});
     if (!answer) return std::string();
     std::string values;
-    if (!answer->empty()) {
-      try {
-        values = DecodeMeasuringValues(mask, *answer);
-      } catch (const TAnswerTooShort&) {
-        values.clear();
-      }
+    if (!answer->empty() && !qlx::DecodeMeasuringValues(mask, *answer, values)) {
+      // A value answer shorter than the masks ask for empties the result.
+      rq.SetError(le::errNoConnection);
+      return std::string();
     }
-    if (values.size() < 2) {
+    // Without state an empty value text is a failure; with state the state text stands alone.
+    if (!withState && values.size() < 2) {
       rq.SetError(le::errNoConnection);
       return std::string();
     }
@@ -722,11 +722,11 @@ std::int32_t EraseDeviceLogs_KTP(const char* host, std::int32_t port, std::int32
 
 const char* GetRM6000_Settings_KTP(const char* host, std::int32_t port, std::int32_t busAddress, std::int32_t* err) {
   return TextExport(err, [&] {
+    if (!IsGatewayAddressCharacter(busAddress)) {
+      RefuseRequest("GetRM6000_Settings_KTP", host, err, le::errInvalidBusAddress);
+      return std::string();
+    }
     return UnderRule<std::string>("GetRM6000_Settings_KTP", host, port, err, {}, [&](TRequest& rq, auto& c) {
-      if (!IsGatewayAddressCharacter(busAddress)) {
-        rq.SetError(le::errInvalidBusAddress);
-        return std::string();
-      }
       const auto answer = PassQlxFrame(rq, c, busAddress, 0x72, Bytes{0, 0});
       return answer ? FormatRm6000Settings(*answer) : std::string();
     });
@@ -736,11 +736,11 @@ const char* GetRM6000_Settings_KTP(const char* host, std::int32_t port, std::int
 std::int32_t SetRM6000_Settings_KTP(const char* host, std::int32_t port, std::int32_t busAddress,
                                     const char* settings, std::int32_t* err) {
   return Guarded<std::int32_t>(err, le::errNoConnection, 0, [&] {
+    if (!IsGatewayAddressCharacter(busAddress)) {
+      RefuseRequest("SetRM6000_Settings_KTP", host, err, le::errInvalidBusAddress);
+      return 0;
+    }
     return UnderRule<std::int32_t>("SetRM6000_Settings_KTP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-      if (!IsGatewayAddressCharacter(busAddress)) {
-        rq.SetError(le::errInvalidBusAddress);
-        return 0;
-      }
       const auto s = ParseRm6000Settings(settings);
       const auto answer =
           PassQlxFrame(rq, c, busAddress, 0x72, Bytes{1, 0, s.outputMode, s.level, s.pulses, 0, s.saveTime, 0});
@@ -752,11 +752,11 @@ std::int32_t SetRM6000_Settings_KTP(const char* host, std::int32_t port, std::in
 std::int32_t ResetRM6000_PartCounter_KTP(const char* host, std::int32_t port, std::int32_t busAddress,
                                          std::int32_t* err) {
   return Guarded<std::int32_t>(err, le::errNoConnection, 0, [&] {
+    if (!IsGatewayAddressCharacter(busAddress)) {
+      RefuseRequest("ResetRM6000_PartCounter_KTP", host, err, le::errInvalidBusAddress);
+      return 0;
+    }
     return UnderRule<std::int32_t>("ResetRM6000_PartCounter_KTP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-      if (!IsGatewayAddressCharacter(busAddress)) {
-        rq.SetError(le::errInvalidBusAddress);
-        return 0;
-      }
       const auto answer = PassQlxFrame(rq, c, busAddress, 0x6C, {});
       return answer && !answer->empty() && (*answer)[0] == 0 && rq.Error() == 0 ? 1 : 0;
     });

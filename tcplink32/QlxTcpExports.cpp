@@ -11,6 +11,7 @@
 #include "linkcommon/LinkText.h"
 #include "linkcommon/QlxFrame.h"
 #include "linkcommon/QlxInfoBlock.h"
+#include "linkcommon/QlxMeasuringValues.h"
 #include "tcplink32/tcplink32.h"
 
 namespace {
@@ -25,7 +26,9 @@ constexpr int kEraseTimeoutMs = 25000;
 constexpr int kAttempts = 3;
 constexpr std::uint8_t kGatewayAddress = '+';
 constexpr std::size_t kRmNovaBlock = 50;
-constexpr std::size_t kGwa5SettingsBytes = 14;
+// The Ethernet settings block: 1, 0, then IP address, net mask and default
+// gateway of four numbers each, 14 data bytes in all.
+constexpr std::size_t kGwa5SettingsValues = 12;
 
 enum Command : std::uint8_t {
   cmdIdentity = 0,
@@ -283,10 +286,8 @@ const char* GetDeviceState_QLXTCP(const char* host, std::int32_t port, std::int3
 const char* GetDeviceMeasuringValues_QLXTCP(const char* host, std::int32_t port, std::int32_t address,
                                             const char* channelsMask, std::int32_t* err) {
   return QlxText("GetDeviceMeasuringValues_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
-    const std::string maskText = channelsMask != nullptr ? channelsMask : "";
-    const auto items = CallerItems(maskText);
-    const auto mask = ParseChannelMask(items);
-    if (SeparatorCount(maskText) + 1 < 4 || mask.count < 1) {
+    const auto mask = qlx::ParseChannelMask(channelsMask != nullptr ? channelsMask : "");
+    if (mask.carriageReturns < 4 || mask.count < 1) {
       rq.SetError(le::errInvalidChannelMaskTcp);
       return std::string();
     }
@@ -294,12 +295,12 @@ const char* GetDeviceMeasuringValues_QLXTCP(const char* host, std::int32_t port,
       const auto answer = c.QlxExchange(cmdMeasuringValues, static_cast<std::uint8_t>(address), {});
       if (!answer) continue;
       rq.SetError(0);
-      try {
-        return DecodeMeasuringValues(mask, *answer);
-      } catch (const TAnswerTooShort&) {
+      std::string text;
+      if (!answer->empty() && !qlx::DecodeMeasuringValues(mask, *answer, text)) {
         rq.SetError(le::errDllInternal);
         return std::string();
       }
+      return text;
     }
     rq.SetError(le::errNoConnection);
     return std::string();
@@ -310,30 +311,26 @@ const char* GetDeviceMeasuringValuesAndState_QLXTCP(const char* host, std::int32
                                                     const char* channelsMask, std::int32_t* state,
                                                     std::int32_t* code, std::int32_t* err) {
   return QlxText("GetDeviceMeasuringValuesAndState_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
-    const std::string maskText = channelsMask != nullptr ? channelsMask : "";
-    const auto items = CallerItems(maskText);
-    const auto count = le::ParseInt64(items.empty() ? std::string() : items[0]).value_or(-1);
-    if (SeparatorCount(maskText) + 1 <= 4 && count != 0) {
+    const auto mask = qlx::ParseChannelMask(channelsMask != nullptr ? channelsMask : "");
+    if (mask.carriageReturns <= 4 && mask.count != 0) {
       rq.SetError(le::errInvalidChannelMaskTcp);
       return std::string();
     }
     THighPriority priority;
     std::string text;
     bool valuesRead = false;
-    if (count > 0) {
-      const auto mask = ParseChannelMask(items);
+    if (mask.count > 0) {
       const auto answer = Qlx(rq, c, cmdMeasuringValues, address);
-      if (answer) {
-        try {
-          text = DecodeMeasuringValues(mask, *answer);
-          valuesRead = !answer->empty();
-        } catch (const TAnswerTooShort&) {
+      // An answer without data is not walked: the state is then not asked for either.
+      if (answer && !answer->empty()) {
+        if (!qlx::DecodeMeasuringValues(mask, *answer, text)) {
           rq.SetError(le::errInvalidChannelMaskTcp);
           return std::string();
         }
+        valuesRead = true;
       }
     }
-    if (valuesRead || count <= 0) {
+    if (valuesRead || mask.count <= 0) {
       const auto answer = Qlx(rq, c, cmdState, address);
       if (answer && answer->size() >= 3) {
         SetOut(state, (*answer)[0]);
@@ -356,7 +353,10 @@ const char* GetDeviceChannelInfo_QLXTCP(const char* host, std::int32_t port, std
                                         std::int32_t channelIndex, std::int32_t* err) {
   return QlxText("GetDeviceChannelInfo_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
     const auto count = ChannelCount(rq, c, address);
-    if (!count) return std::string();
+    if (!count) {
+      rq.SetError(le::errInvalidChannelNumber);  // an empty channel text always reports 38
+      return std::string();
+    }
     if (channelIndex < 0 || channelIndex >= *count) {
       rq.SetError(le::errInvalidChannelNumber);
       return std::string();
@@ -489,12 +489,15 @@ std::int32_t GetPortCountInThroughputMode_QLXTCP(const char* host, std::int32_t 
 
 std::int32_t SetThroughputMode_QLXTCP(const char* host, std::int32_t port, std::int32_t address,
                                       std::int32_t gatewayPort, std::int32_t* err) {
-  return QlxNumber("SetThroughputMode_QLXTCP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-    const bool valid = (gatewayPort >= 0 && gatewayPort <= 32) || (gatewayPort >= 129 && gatewayPort <= 160);
-    if (!valid) {
-      rq.SetError(le::errInvalidPortNumber);
+  constexpr const char* kName = "SetThroughputMode_QLXTCP";
+  const bool valid = (gatewayPort >= 0 && gatewayPort <= 32) || (gatewayPort >= 129 && gatewayPort <= 160);
+  if (!valid) {
+    return Guarded<std::int32_t>(err, le::errNoConnection, 0, [&] {
+      RefuseRequest(kName, host, err, le::errInvalidPortNumber);
       return 0;
-    }
+    });
+  }
+  return QlxNumber(kName, host, port, err, 0, [&](TRequest& rq, auto& c) {
     const auto answer = Qlx(rq, c, cmdThroughput, address, Bytes{static_cast<std::uint8_t>(gatewayPort)});
     return answer && !answer->empty() ? static_cast<std::int32_t>((*answer)[0]) : 0;
   });
@@ -625,8 +628,8 @@ const char* GetGWA5Ethernet_QLXTCP(const char* host, std::int32_t port, std::int
 
 std::int32_t SetGWA5Ethernet_QLXTCP(const char* host, std::int32_t port, const char* settings, std::int32_t* err) {
   return QlxNumber("SetGWA5Ethernet_QLXTCP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-    Bytes values = ValueBytes(settings, kGwa5SettingsBytes);
-    values.resize(kGwa5SettingsBytes, 0);
+    Bytes values = ValueBytes(settings, kGwa5SettingsValues);
+    values.resize(kGwa5SettingsValues, 0);
     Bytes request{1, 0};
     request.insert(request.end(), values.begin(), values.end());
     const auto answer = Qlx(rq, c, cmdEthernet, kGatewayAddress, request);

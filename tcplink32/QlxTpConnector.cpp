@@ -119,8 +119,19 @@ void TQlxTpConnector::FrameStep(Transaction& transaction) {
     return;
   }
   transaction.retries = 0;
-  if (offset + count == total && transaction.sent == static_cast<std::int32_t>(transaction.request.size()))
+  if (offset + count == total && transaction.sent == static_cast<std::int32_t>(transaction.request.size())) {
     state_ = TConnectorState::idle;
+    return;
+  }
+  // A peer that keeps announcing answer bytes without ever sending one would
+  // hold the transaction for good: frames that move neither the request nor
+  // the answer on are counted and capped.
+  if (codes.c > 0 || count > 0) {
+    transaction.stalledFrames = 0;
+  } else if (++transaction.stalledFrames >= kKtpStalledFramesLimit) {
+    Trace("KTP: " + std::to_string(transaction.stalledFrames) + " answer frames in a row made no progress");
+    state_ = TConnectorState::failed;
+  }
 }
 
 bool TQlxTpConnector::ReadAnswerFrame(Transaction& transaction, std::int32_t& total, std::int32_t& offset,
@@ -176,7 +187,8 @@ bool TQlxTpConnector::ReadAnswerFrame(Transaction& transaction, std::int32_t& to
   std::copy(result.frame->data.begin(), result.frame->data.end(),
             transaction.answer->begin() + static_cast<std::ptrdiff_t>(codes.o));
   transaction.received = codes.o + codes.c;
-  if (codes.e > 0) peerChunk_ = codes.e;
+  // An answer frame without e sets the limit back to the default chunk.
+  peerChunk_ = codes.e;
   total = codes.t;
   offset = codes.o;
   count = codes.c;

@@ -26,6 +26,8 @@ inline constexpr int kShortWaitMs = 10;
 inline constexpr std::size_t kKtpBufferSize = 1048576;
 inline constexpr std::size_t kTextAnswerLimit = 1024;
 inline constexpr int kKtpFailedFramesSurvived = 4;
+// Answer frames in a row that carry no data while no request data is sent either.
+inline constexpr int kKtpStalledFramesLimit = 64;
 
 enum class TConnectorState : std::uint8_t { idle = 0, busy = 1, failed = 2 };
 
@@ -74,6 +76,7 @@ class TQlxTpConnector {
     std::int32_t received = 0;      // answer bytes received
     std::int32_t largestTotal = 0;  // largest t seen in this transaction
     int retries = 0;
+    int stalledFrames = 0;  // answer frames in a row without progress
     linkcommon::ktp::ControlCodes outgoing;  // of the frame last written
   };
 

@@ -27,11 +27,13 @@ int RemainingMs(Clock::time_point deadline) {
 
 std::optional<in_addr> ResolveIpv4(const std::string& host) {
   in_addr address{};
-  const std::uint32_t key = HostKey(host);
-  if (key != 0) {
-    address.s_addr = htonl(key);
+  // The text as given: a dotted address only when it is a valid one (the slot
+  // key, which cuts every part to 8 bits, is for matching slots alone).
+  if (const auto dotted = DottedIpv4Address(host)) {
+    address.s_addr = htonl(*dotted);
     return address;
   }
+  if (IsDottedQuadText(host)) return std::nullopt;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;

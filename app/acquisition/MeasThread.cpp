@@ -1,6 +1,6 @@
 #include "acquisition/MeasThread.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "linkcommon/LinkText.h"
 #include "settings/ProgSettings.h"
 #include "platform/UserInterface.h"
@@ -221,7 +221,7 @@ void TMeasThread::MeasureDevice(TAbstractDevice& device) {
   const TLinkTarget target = TargetOf(device);
   TLinkAnswer answer;
   if (target.Protocol <= pnQLXTCP) {
-    answer = links_.GetMeasuringValues(target, linkOption_, Utf8ToCp1252(device.GetMaskText()));
+    answer = links_.GetMeasuringValues(target, linkOption_, linkcommon::Utf8ToCp1252(device.GetMaskText()));
   }
   if (answer.Error != 0) {
     const int failures = device.GetErrorCount() + 1;

@@ -1,6 +1,5 @@
 #include "acquisition/ScanSettings.h"
 
-#include "platform/CaseText.h"
 #include "linkcommon/ComPortMap.h"
 #include "platform/IniFile.h"
 #include "linkcommon/LinkText.h"
@@ -109,7 +108,7 @@ bool TScanSettings::LoadFromFile(const std::string& fileName) {
     const std::string name = ComSection(port);
     TScanPortRec rec{smNoScan, dpQLX, port, kDefaultBaudrate, kAnyQlxAddress};
     const bool hasSection = std::any_of(sections.begin(), sections.end(),
-                                        [&](const std::string& section) { return EqualsIgnoringCase(section, name); });
+                                        [&](const std::string& section) { return linkcommon::EqualsIgnoringCase(section, name); });
     if (hasSection) {
       rec.Mode = ModeFromFile(ini.ReadInteger(name, "Mode", smNoScan));
       const int protocol = ini.ReadInteger(name, "Protocol", dpQLX);

@@ -1,6 +1,6 @@
 #include "acquisition/ScanThread.h"
 
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "devices/SensorInfo.h"
 #include "devices/DeviceList.h"
 #include "devices/DmbDevice.h"
@@ -223,7 +223,7 @@ bool TScanThread::NoDeviceYetOnTarget(int index) const {
   }
   if (request.Protocol == dpQLXTCP && request.BusAddress == kAnyQlxAddress) {
     for (const auto& other : requests_) {
-      if (EqualsIgnoringCase(other.TargetText, request.TargetText) && answered(other)) return false;
+      if (linkcommon::EqualsIgnoringCase(other.TargetText, request.TargetText) && answered(other)) return false;
     }
   }
   return true;

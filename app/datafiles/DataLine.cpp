@@ -2,6 +2,7 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/DeviceList.h"
+#include "linkcommon/LinkText.h"
 
 #include <fast_float/fast_float.h>
 
@@ -79,14 +80,8 @@ double ParseWith(const char* begin, const char* end, char decimalPoint, bool& ok
 
 }  // namespace
 
-std::string_view TrimField(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 double ReadValueField(std::string_view field) {
-  field = TrimField(field);
+  field = linkcommon::Trim(field);
   if (field.empty()) return -1;
   const char* begin = field.data();
   const char* end = begin + field.size();
@@ -145,8 +140,8 @@ std::size_t CountSeparators(std::string_view line, char separator1, char separat
 TDateTimeFieldReader::TDateTimeFieldReader(int currentYear) : currentYear_(currentYear) {}
 
 TDateTime TDateTimeFieldReader::Read(std::string_view date, std::string_view time) {
-  date = TrimField(date);
-  time = TrimField(time);
+  date = linkcommon::Trim(date);
+  time = linkcommon::Trim(time);
   double fraction = 0;
   if (date.size() == 10 && date[2] == '.' && date[5] == '.' && ReadPlainTime(time, fraction)) {
     if (!lastDateValid_ || date != lastDate_) {
@@ -170,7 +165,7 @@ TDateTime TDateTimeFieldReader::Read(std::string_view date, std::string_view tim
 }
 
 TDateTime TDateTimeFieldReader::ReadSlashed(std::string_view date, std::string_view time) {
-  date = TrimField(date);
+  date = linkcommon::Trim(date);
   char dotted[16];
   if (date.size() >= sizeof dotted) return 0;
   for (std::size_t i = 0; i < date.size(); ++i) dotted[i] = date[i] == '/' ? '.' : date[i];
@@ -196,7 +191,7 @@ TColumnPlan MakeColumnPlan(const TDeviceList& devices) {
 }
 
 bool OwnLineQualifies(std::string_view line, int channelCount, char separator) {
-  if (TrimField(line).empty()) return false;
+  if (linkcommon::Trim(line).empty()) return false;
   return CountSeparators(line, separator, separator) >= static_cast<std::size_t>(std::max(channelCount, 0));
 }
 
@@ -221,11 +216,11 @@ std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bo
   while (channel < values.size()) values[channel++] = -1;
   const std::string_view rest = fields.Rest();
   if (separators) *separators = fields.SeparatorsPassed() + CountSeparators(rest, plan.Separator, plan.Separator);
-  return TrimField(rest);
+  return linkcommon::Trim(rest);
 }
 
 bool TembicLineQualifies(std::string_view line, int channelCount) {
-  if (TrimField(line).empty()) return false;
+  if (linkcommon::Trim(line).empty()) return false;
   if (CountSeparators(line, '\t', '\t') >= static_cast<std::size_t>(std::max(channelCount, 0))) return true;
   TFieldCursor fields(line, '\t', '\t');
   return ReadValueField(fields.Next()) > 0;
@@ -240,7 +235,7 @@ void ParseTembicLine(std::string_view line, TDateTime& time, std::span<double> v
 }
 
 bool DudLineQualifies(std::string_view line) {
-  return !TrimField(line).empty() && CountSeparators(line, ',', ',') >= 2;
+  return !linkcommon::Trim(line).empty() && CountSeparators(line, ',', ',') >= 2;
 }
 
 bool DudLineIsStartupNoise(std::string_view line) {

@@ -18,9 +18,6 @@ namespace quorta {
 
 class TDeviceList;
 
-// Trims everything up to blank (control characters, blanks).
-std::string_view TrimField(std::string_view text);
-
 // The number in a field, -1 when the trimmed field is not one.
 double ReadValueField(std::string_view field);
 

@@ -1,6 +1,6 @@
 #include "datafiles/FileHandling.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/HeaderRecord.h"
 #include "platform/NumberText.h"
@@ -10,6 +10,7 @@
 #include "devices/QlxDevice.h"
 #include "devices/QlxTcpDevice.h"
 #include "devices/QlxTpDevice.h"
+#include "linkcommon/LinkText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -33,7 +34,7 @@ std::string KeyedLine(std::string_view key, const std::vector<std::string>& valu
     line.push_back('\t');
     line += FieldText(value);
   }
-  return std::string(TrimField(line));
+  return std::string(linkcommon::Trim(line));
 }
 
 // Each device's measuring point followed by TAB.
@@ -100,7 +101,7 @@ std::vector<std::string_view> ValuesAfterKey(const std::vector<std::string_view>
 }
 
 int IntegerOr(std::string_view text, int fallback) {
-  const auto value = ParseIntegerText(TrimField(text));
+  const auto value = ParseIntegerText(linkcommon::Trim(text));
   if (!value || *value < INT32_MIN || *value > INT32_MAX) return fallback;
   return static_cast<int>(*value);
 }
@@ -199,7 +200,7 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
   lines.push_back(KeyedLine("Hidden", hiddens));
   lines.push_back(KeyedLine("Unit", units));
   lines.emplace_back();
-  lines.push_back(std::string(TrimField("Comment\t" + CleanComment(rec.Comment))));
+  lines.push_back(std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment))));
   lines.emplace_back();
   lines.push_back("*Data*");
   std::vector<std::string> columnLine;
@@ -270,7 +271,7 @@ int TQuorta_Datafile::AppendRecord(TFileDataRec& rec, const TDeviceList& devices
 
 int TQuorta_Datafile::AppendLine(TFileDataRec& rec, std::string_view text) const {
   if (!rec.Stream || !rec.Stream->IsOpen()) return 1;
-  std::string bytes = Utf8ToCp1252(TrimField(text));
+  std::string bytes = linkcommon::Utf8ToCp1252(linkcommon::Trim(text));
   bytes += kCrLf;
   return rec.Stream->Append(bytes) ? 0 : 1;
 }
@@ -287,7 +288,7 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
     std::string content;
     content.reserve(lines.Text().size() + 1024);
     for (std::size_t j = 0; j < lines.Count(); ++j) {
-      std::string line = AnyTextToUtf8(lines.Line(j));
+      std::string line = linkcommon::AnyTextToUtf8(lines.Line(j));
       // Files that were read with ';' become TAB-separated; a TAB file keeps
       // the ';' of its comments.
       if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
@@ -303,27 +304,27 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
           }
           out.push_back('\t');
           out += CleanComment(comments[i]);
-          out = std::string(TrimField(out));
+          out = std::string(linkcommon::Trim(out));
           savedComments[i] = comments[i];
         } else {
-          out = std::string(TrimField(line));
+          out = std::string(linkcommon::Trim(line));
         }
       } else {
-        const std::string_view key = TrimField(TFieldCursor(line, '\t', '\t').Next());
+        const std::string_view key = linkcommon::Trim(TFieldCursor(line, '\t', '\t').Next());
         if (key == "RecordCount") {
           out = "RecordCount\t" + std::to_string(rec.RecordCount);
         } else if (key == "MeasPoint") {
           rec.MeasPoints = MeasPointsText(devices);
           rec.SavedMeasPoints = rec.MeasPoints;
-          out = std::string(TrimField("MeasPoint\t" + rec.MeasPoints));
+          out = std::string(linkcommon::Trim("MeasPoint\t" + rec.MeasPoints));
         } else if (key == "Comment") {
-          out = std::string(TrimField("Comment\t" + CleanComment(rec.Comment)));
+          out = std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment)));
           rec.SavedComment = rec.Comment;
         } else {
-          out = std::string(TrimField(line));
+          out = std::string(linkcommon::Trim(line));
         }
       }
-      content += Utf8ToCp1252(out);
+      content += linkcommon::Utf8ToCp1252(out);
       content += kCrLf;
     }
     lines.Clear();
@@ -380,10 +381,10 @@ std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind) {
       return "DORODA VOR";
     }
     TFieldCursor fields(line, '\t', ';');
-    const std::string_view first = TrimField(fields.Next());
-    const bool restEmpty = TrimField(fields.Rest()).empty();
+    const std::string_view first = linkcommon::Trim(fields.Next());
+    const bool restEmpty = linkcommon::Trim(fields.Rest()).empty();
     if (restEmpty && !first.empty()) {
-      title = AnyTextToUtf8(first);
+      title = linkcommon::AnyTextToUtf8(first);
       break;
     }
   }
@@ -478,9 +479,9 @@ bool DevicesFromHeader(const TOwnHeaderLists& lists, const THiddenColumnTest& hi
       THeaderChannel channel;
       channel.Name = HeaderText(lists.ColumnNames, column);
       channel.Unit = HeaderText(lists.Units, column);
-      channel.Lower = ReadNumberText(TrimField(FieldAt(lists.LowerRanges, column)));
-      channel.Upper = ReadNumberText(TrimField(FieldAt(lists.UpperRanges, column)));
-      const bool hidden = TrimField(FieldAt(lists.Hiddens, column)) == "1" ||
+      channel.Lower = ReadNumberText(linkcommon::Trim(FieldAt(lists.LowerRanges, column)));
+      channel.Upper = ReadNumberText(linkcommon::Trim(FieldAt(lists.UpperRanges, column)));
+      const bool hidden = linkcommon::Trim(FieldAt(lists.Hiddens, column)) == "1" ||
                           (hiddenTest && hiddenTest(name, channel.Name));
       mask += hidden ? "1\t" : "0\t";
       if (!hidden) channels.push_back(std::move(channel));
@@ -507,10 +508,10 @@ bool DevicesFromHeader(const TOwnHeaderLists& lists, const THiddenColumnTest& hi
       } else {
         const auto comma = addressText.find(',');
         const std::string ip = comma == std::string::npos ? addressText
-                                                          : std::string(TrimField(addressText.substr(0, comma)));
+                                                          : std::string(linkcommon::Trim(addressText.substr(0, comma)));
         auto tcp = std::make_unique<TQLXTCPDevice>(port, record, ip, name);
         if (comma != std::string::npos) {
-          const std::string_view letter = TrimField(std::string_view(addressText).substr(comma + 1));
+          const std::string_view letter = linkcommon::Trim(std::string_view(addressText).substr(comma + 1));
           if (!letter.empty()) tcp->SetGatewayBusAddress(static_cast<unsigned char>(letter.front()));
         }
         device = std::move(tcp);
@@ -547,7 +548,7 @@ int TQuorta_Datafile::ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, con
   for (std::size_t j = 0; j < lines.Count(); ++j) {
     const std::string_view line = lines.Line(j);
     const std::vector<std::string_view> fields = SplitHeaderLine(line);
-    const std::string_view key = fields.empty() ? std::string_view() : TrimField(fields.front());
+    const std::string_view key = fields.empty() ? std::string_view() : linkcommon::Trim(fields.front());
     if (key.starts_with("Date") || key.starts_with("No.")) {
       rec.HasTimeStamps = key.starts_with("Date");
       const std::size_t skip = rec.HasTimeStamps ? 2 : 1;
@@ -555,18 +556,18 @@ int TQuorta_Datafile::ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, con
       columnLine = j;
       break;
     }
-    rec.Header += AnyTextToUtf8(line);
+    rec.Header += linkcommon::AnyTextToUtf8(line);
     rec.Header += kCrLf;
     std::vector<std::string_view> values = ValuesAfterKey(fields);
     if (key.starts_with("Comment")) {
       const std::size_t separator = line.find(UsesSemicolons(line) ? ';' : '\t');
       rec.Comment = separator == std::string_view::npos ? std::string()
-                                                         : AnyTextToUtf8(TrimField(line.substr(separator + 1)));
+                                                         : linkcommon::AnyTextToUtf8(linkcommon::Trim(line.substr(separator + 1)));
       rec.SavedComment = rec.Comment;
     } else if (key == "Start") {
-      rec.StartTime = ParseDateTimeText(TrimField(FieldAt(values, 0)));
+      rec.StartTime = ParseDateTimeText(linkcommon::Trim(FieldAt(values, 0)));
     } else if (key == "Interval") {
-      rec.Interval = std::max(ReadNumberText(TrimField(FieldAt(values, 0))), 0.0) * 1000.0;
+      rec.Interval = std::max(ReadNumberText(linkcommon::Trim(FieldAt(values, 0))), 0.0) * 1000.0;
     } else if (key == "DeviceCount") {
       lists.DeviceCount = IntegerOr(FieldAt(values, 0), -1);
     } else if (key == "Name") {
@@ -576,7 +577,7 @@ int TQuorta_Datafile::ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, con
       lists.SerNumbers = std::move(values);
     } else if (key == "MeasPoint") {
       std::string points;
-      for (const auto value : values) points += AnyTextToUtf8(TrimField(value)) + '\t';
+      for (const auto value : values) points += linkcommon::AnyTextToUtf8(linkcommon::Trim(value)) + '\t';
       rec.MeasPoints = points;
       rec.SavedMeasPoints = points;
       lists.MeasPoints = std::move(values);

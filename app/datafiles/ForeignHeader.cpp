@@ -4,7 +4,7 @@
 // line with the column header).
 #include "datafiles/FileHandling.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/HeaderRecord.h"
 #include "platform/NumberText.h"
@@ -12,6 +12,7 @@
 #include "devices/DeviceList.h"
 #include "devices/DmbDevice.h"
 #include "devices/QlxDevice.h"
+#include "linkcommon/LinkText.h"
 
 #include <algorithm>
 #include <array>
@@ -60,12 +61,12 @@ TKeywordPlace FindKeyword(std::string_view line, int keyword, std::size_t from =
 std::string ValueUpToTab(std::string_view line, const TKeywordPlace& place) {
   std::string_view value = line.substr(place.ValueBegin);
   value = value.substr(0, value.find('\t'));
-  return std::string(TrimField(value));
+  return std::string(linkcommon::Trim(value));
 }
 
 // "date / time" (or "date/time") after the keyword.
 TDateTime ReadTembicDateTime(std::string_view value) {
-  value = TrimField(value);
+  value = linkcommon::Trim(value);
   std::size_t slash = value.find(" / ");
   std::size_t skip = 3;
   if (slash == std::string_view::npos) {
@@ -73,9 +74,9 @@ TDateTime ReadTembicDateTime(std::string_view value) {
     skip = 1;
   }
   if (slash == std::string_view::npos) return ParseDateTimeText(value);
-  std::string text(TrimField(value.substr(0, slash)));
+  std::string text(linkcommon::Trim(value.substr(0, slash)));
   text += ' ';
-  text += TrimField(value.substr(slash + skip));
+  text += linkcommon::Trim(value.substr(slash + skip));
   return ParseDateTimeText(text);
 }
 
@@ -126,7 +127,7 @@ void RangeOfColumn(const TFileLines& lines, std::size_t firstLine, std::size_t c
 std::vector<std::string> SplitList(std::string_view text, char separator) {
   std::vector<std::string> items;
   TFieldCursor cursor(text, separator, separator);
-  while (!cursor.AtEnd()) items.push_back(AnyTextToUtf8(TrimField(cursor.Next())));
+  while (!cursor.AtEnd()) items.push_back(linkcommon::AnyTextToUtf8(linkcommon::Trim(cursor.Next())));
   if (!items.empty() && items.back().empty()) items.pop_back();
   return items;
 }
@@ -134,7 +135,7 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
 }  // namespace
 
 int TQuorta_Datafile::ReadTembicHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const {
-  rec.FileKind = AnyTextToUtf8(TrimField(lines.Line(0))) + " " + AnyTextToUtf8(TrimField(lines.Line(1)));
+  rec.FileKind = linkcommon::AnyTextToUtf8(linkcommon::Trim(lines.Line(0))) + " " + linkcommon::AnyTextToUtf8(linkcommon::Trim(lines.Line(1)));
   rec.HasTimeStamps = true;
   rec.HasStates = false;
   rec.HasMinMaxValues = false;
@@ -152,15 +153,15 @@ int TQuorta_Datafile::ReadTembicHeader(TFileDataRec& rec, TDeviceList& devices, 
       rec.RecordCount = static_cast<std::int32_t>(lines.Count() - (j + 1));
       break;
     }
-    const std::string line = AnyTextToUtf8(raw);
+    const std::string line = linkcommon::AnyTextToUtf8(raw);
     if (const TKeywordPlace place = FindKeyword(line, tkModel); place.Found()) {
       const TKeywordPlace firmwarePlace = FindKeyword(line, tkFirmware, place.ValueBegin);
       if (firmwarePlace.Found()) {
-        model = std::string(TrimField(std::string_view(line).substr(place.ValueBegin,
+        model = std::string(linkcommon::Trim(std::string_view(line).substr(place.ValueBegin,
                                                                     firmwarePlace.Begin - place.ValueBegin)));
-        firmware = std::string(TrimField(std::string_view(line).substr(firmwarePlace.ValueBegin)));
+        firmware = std::string(linkcommon::Trim(std::string_view(line).substr(firmwarePlace.ValueBegin)));
       } else {
-        model = std::string(TrimField(std::string_view(line).substr(place.ValueBegin)));
+        model = std::string(linkcommon::Trim(std::string_view(line).substr(place.ValueBegin)));
         firmware.clear();
       }
       if (!firmware.empty() && firmware.front() >= '0' && firmware.front() <= '9') firmware = "V" + firmware;
@@ -179,11 +180,11 @@ int TQuorta_Datafile::ReadTembicHeader(TFileDataRec& rec, TDeviceList& devices, 
     } else if (const TKeywordPlace endPlace = FindKeyword(line, tkEnd); endPlace.Found()) {
       rec.EndTime = ReadTembicDateTime(std::string_view(line).substr(endPlace.ValueBegin));
     } else if (const TKeywordPlace commentPlace = FindKeyword(line, tkComment); commentPlace.Found()) {
-      rec.Comment = CleanComment(TrimField(std::string_view(line).substr(commentPlace.ValueBegin)));
+      rec.Comment = CleanComment(linkcommon::Trim(std::string_view(line).substr(commentPlace.ValueBegin)));
       rec.SavedComment = rec.Comment;
     }
   }
-  if (TrimField(name).empty() || columnCount < 5 || columnCount > 10) return 1;
+  if (linkcommon::Trim(name).empty() || columnCount < 5 || columnCount > 10) return 1;
   const TOldDeviceResult modelEntry = BuildOldDevice(omCounts, name);
   if (modelEntry.Error != odOk) return 1;
 
@@ -227,14 +228,14 @@ int TQuorta_Datafile::ReadDudHeader(TFileDataRec& rec, TDeviceList& devices, con
   TFieldCursor cursor(first, '*', '*');
   for (auto& field : f) field = cursor.Next();
 
-  const std::string name = std::string(TrimField(AnyTextToUtf8(TrimField(f[4])) + " " +
-                                                 AnyTextToUtf8(TrimField(f[1]))));
-  const std::string_view start = TrimField(f[2]);
+  const std::string name = std::string(linkcommon::Trim(linkcommon::AnyTextToUtf8(linkcommon::Trim(f[4])) + " " +
+                                                 linkcommon::AnyTextToUtf8(linkcommon::Trim(f[1]))));
+  const std::string_view start = linkcommon::Trim(f[2]);
   const std::size_t comma = start.find(',');
   TDateTimeFieldReader dates(CurrentYear());
   rec.StartTime = comma == std::string_view::npos ? dates.ReadSlashed(start, "")
                                                   : dates.ReadSlashed(start.substr(0, comma), start.substr(comma + 1));
-  rec.Interval = std::max(ReadNumberText(TrimField(f[3])), 0.0) * 1000.0;
+  rec.Interval = std::max(ReadNumberText(linkcommon::Trim(f[3])), 0.0) * 1000.0;
 
   const std::vector<std::string> hiddenFlags = SplitList(f[7], ';');
   const std::vector<std::string> names = SplitList(f[8], ';');
@@ -253,10 +254,10 @@ int TQuorta_Datafile::ReadDudHeader(TFileDataRec& rec, TDeviceList& devices, con
     channels.push_back(std::move(channel));
   }
   if (name.empty()) return 1;
-  const TQLXGeneralSensorInfoRec record = MakeQlxRecord(TrimField(f[5]), channels);
+  const TQLXGeneralSensorInfoRec record = MakeQlxRecord(linkcommon::Trim(f[5]), channels);
   if (CheckQLXFullInfo(record) != fiValid) return 1;
   auto device = std::make_unique<TQLXDevice>(1, record, name, 9600, '+');
-  const std::string measPoint = AnyTextToUtf8(TrimField(f[6]));
+  const std::string measPoint = linkcommon::AnyTextToUtf8(linkcommon::Trim(f[6]));
   device->SetMeasPoint(measPoint);
   device->SetSettingsText(mask);
   rec.MeasPoints = measPoint + '\t';

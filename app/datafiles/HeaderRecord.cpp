@@ -1,7 +1,8 @@
 #include "datafiles/HeaderRecord.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
+#include "linkcommon/LinkText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -70,12 +71,12 @@ std::string UpperAscii(std::string_view text) {
 
 std::string HeaderText(const std::vector<std::string_view>& fields, std::size_t index) {
   if (index >= fields.size()) return {};
-  return AnyTextToUtf8(TrimField(fields[index]));
+  return linkcommon::AnyTextToUtf8(linkcommon::Trim(fields[index]));
 }
 
 TQLXGeneralSensorInfoRec MakeQlxRecord(std::string_view serialText, const std::vector<THeaderChannel>& channels) {
   TQLXGeneralSensorInfoRec rec;
-  serialText = TrimField(serialText);
+  serialText = linkcommon::Trim(serialText);
   // "AB1234" is addition "AB" and number 1234; a number with a leading zero
   // or beyond 32 bits stays text, so that the serial text reads back as it was.
   std::size_t digitsFrom = serialText.size();
@@ -86,9 +87,9 @@ TQLXGeneralSensorInfoRec MakeQlxRecord(std::string_view serialText, const std::v
   if (!digits.empty() && digits.front() != '0' && parsed.ec == std::errc() &&
       parsed.ptr == digits.data() + digits.size()) {
     rec.Header.SerialNumber = number;
-    rec.Header.SerialAddition = AnyTextToUtf8(serialText.substr(0, digitsFrom));
+    rec.Header.SerialAddition = linkcommon::AnyTextToUtf8(serialText.substr(0, digitsFrom));
   } else {
-    rec.Header.SerialAddition = AnyTextToUtf8(serialText);
+    rec.Header.SerialAddition = linkcommon::AnyTextToUtf8(serialText);
   }
   rec.Header.DeviceClass = 2;
   rec.Header.ChannelCount = static_cast<std::int32_t>(channels.size());
@@ -102,7 +103,7 @@ TQLXGeneralSensorInfoRec MakeQlxRecord(std::string_view serialText, const std::v
 
 TDMBGeneralSensorInfoRec MakeDmbRecord(std::string_view serialText, const std::vector<THeaderChannel>& channels) {
   TDMBGeneralSensorInfoRec rec;
-  rec.Header.SerialNumber = AnyTextToUtf8(TrimField(serialText));
+  rec.Header.SerialNumber = linkcommon::AnyTextToUtf8(linkcommon::Trim(serialText));
   rec.Header.ChannelCount = static_cast<std::int32_t>(channels.size());
   const std::size_t used = std::min(channels.size(), rec.Channels.size());
   for (std::size_t i = 0; i < used; ++i) rec.Channels[i] = MakeChannel(channels[i]);

@@ -1,9 +1,9 @@
 #include "datafiles/MeasDataHandler.h"
 
 #include "devices/AbstractDevice.h"
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "devices/Channel.h"
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/DataFileStream.h"
 #include "platform/NumberText.h"
@@ -49,7 +49,7 @@ std::vector<std::string> DeviceViewSettingFields(std::string_view line) {
   std::vector<std::string> fields;
   while (true) {
     const std::size_t bar = line.find('|');
-    fields.emplace_back(TrimBlanks(line.substr(0, bar)));
+    fields.emplace_back(linkcommon::Trim(line.substr(0, bar)));
     if (bar == std::string_view::npos) return fields;
     line.remove_prefix(bar + 1);
   }
@@ -57,8 +57,8 @@ std::vector<std::string> DeviceViewSettingFields(std::string_view line) {
 
 bool IsDeviceViewSettingLineOf(std::string_view line, const TAbstractDevice& device) {
   const std::vector<std::string> fields = DeviceViewSettingFields(line);
-  return fields.size() >= 2 && EqualsIgnoringCase(fields[0], TrimBlanks(device.GetSensorID())) &&
-         EqualsIgnoringCase(fields[1], TrimBlanks(device.GetSerialText()));
+  return fields.size() >= 2 && linkcommon::EqualsIgnoringCase(fields[0], linkcommon::Trim(device.GetSensorID())) &&
+         linkcommon::EqualsIgnoringCase(fields[1], linkcommon::Trim(device.GetSerialText()));
 }
 
 TMeasDataHandler::TMeasDataHandler(TProgSettings& settings, TMeasDataViews views)
@@ -109,7 +109,7 @@ void TMeasDataHandler::RebuildQuantities(const TDeviceList& devices) {
       const TDeviceChannel& channel = *device.GetChannel(c);
       const std::string name = QuantityName(channel.Name(), channel.Unit(), false, settings_);
       const auto found = std::find_if(quantities_.begin(), quantities_.end(), [&](const auto& quantity) {
-        return EqualsIgnoringCase(quantity->Name(), name) && EqualsIgnoringCase(quantity->Unit(), channel.Unit());
+        return linkcommon::EqualsIgnoringCase(quantity->Name(), name) && linkcommon::EqualsIgnoringCase(quantity->Unit(), channel.Unit());
       });
       if (found != quantities_.end()) {
         (*found)->Widen(channel.LowerRange(), channel.UpperRange());
@@ -246,7 +246,7 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
     const std::string_view line = lines.Line(j);
     // Own lines are tested while they are parsed (one look at each byte):
     // the separator count of OwnLineQualifies comes with the fields.
-    if (kind == Kind::Own ? TrimField(line).empty() : !qualifies(line, keptOne)) continue;
+    if (kind == Kind::Own ? linkcommon::Trim(line).empty() : !qualifies(line, keptOne)) continue;
     const auto number = static_cast<std::int32_t>(row + 1);
     TDateTime time = 0;
     switch (kind) {
@@ -255,7 +255,7 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
         const std::string_view comment =
             ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values, &separators);
         if (separators < static_cast<std::size_t>(channels)) continue;
-        if (!comment.empty()) (*comments)[row] = AnyTextToUtf8(comment);
+        if (!comment.empty()) (*comments)[row] = linkcommon::AnyTextToUtf8(comment);
         break;
       }
       case Kind::Tembic: ParseTembicLine(line, time, values); break;

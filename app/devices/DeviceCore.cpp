@@ -1,6 +1,6 @@
 #include "devices/DeviceCore.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "platform/IniFile.h"
 #include "linkcommon/LinkText.h"
 #include "platform/NumberText.h"
@@ -129,7 +129,7 @@ void TDeviceCore::StoreValuesAndState(std::string_view valueText, int stateByte,
     channels_[i]->SetValue(lineLeft ? channels_[i]->ReadValueText(takeLine()) : -1.0);
     for (int k = 0; k < skipAfter[i]; ++k) takeLine();
   }
-  stateText_ = AnyTextToUtf8(linkcommon::Trim(rest));
+  stateText_ = linkcommon::AnyTextToUtf8(linkcommon::Trim(rest));
   stateCode_ = stateCode;
   stateByte_ = stateByte;
 }

@@ -1,7 +1,6 @@
 #include "devices/DeviceList.h"
 
 #include "devices/Channel.h"
-#include "devices/DeviceText.h"
 #include "linkcommon/LinkText.h"
 #include "devices/ModelTable.h"
 
@@ -52,8 +51,8 @@ bool TDeviceList::HasDuplicate() const {
     for (std::size_t j = i + 1; j < devices_.size(); ++j) {
       const TAbstractDevice& a = *devices_[i];
       const TAbstractDevice& b = *devices_[j];
-      if (SameTextIgnoringCase(a.GetSerialText(), b.GetSerialText()) &&
-          SameTextIgnoringCase(a.GetSensorID(), b.GetSensorID()) && a.GetChannelCount() == b.GetChannelCount()) {
+      if (linkcommon::EqualsIgnoringCase(a.GetSerialText(), b.GetSerialText()) &&
+          linkcommon::EqualsIgnoringCase(a.GetSensorID(), b.GetSensorID()) && a.GetChannelCount() == b.GetChannelCount()) {
         return true;
       }
     }

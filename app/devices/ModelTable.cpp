@@ -2,7 +2,6 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
-#include "devices/DeviceText.h"
 #include "linkcommon/LinkText.h"
 
 #include <array>
@@ -118,7 +117,7 @@ bool HasSizeChannels(const TAbstractDevice& device) {
     const TDeviceChannel* channel = device.GetChannel(i);
     if (!channel) continue;
     for (std::string_view name : kSizeChannelNames) {
-      if (SameTextIgnoringCase(channel->Name(), name)) {
+      if (linkcommon::EqualsIgnoringCase(channel->Name(), name)) {
         ++sizeChannels;
         break;
       }

@@ -1,7 +1,6 @@
 #include "devices/SensorInfo.h"
 
-#include "platform/Cp1252.h"
-#include "devices/DeviceText.h"
+#include "linkcommon/Cp1252.h"
 #include "platform/IniFile.h"
 #include "linkcommon/LinkText.h"
 #include "platform/NumberText.h"
@@ -42,7 +41,7 @@ class TFieldReader {
     rest_ = end == std::string_view::npos ? std::string_view{} : rest_.substr(end + 1);
   }
 
-  std::string Text() { return AnyTextToUtf8(Next()); }
+  std::string Text() { return linkcommon::AnyTextToUtf8(Next()); }
 
   std::int64_t Int64() {
     const std::string_view field = Next();
@@ -94,7 +93,7 @@ void MakeNamesUnique(std::array<TChannelInfoRec, N>& channels, int count) {
     std::vector<std::size_t> same;
     for (int j = i; j < count; ++j) {
       const auto uj = static_cast<std::size_t>(j);
-      if (!done[uj] && SameTextIgnoringCase(channels[uj].chName, channels[ui].chName)) same.push_back(uj);
+      if (!done[uj] && linkcommon::EqualsIgnoringCase(channels[uj].chName, channels[ui].chName)) same.push_back(uj);
     }
     for (std::size_t k = 0; k < same.size(); ++k) {
       done[same[k]] = true;
@@ -128,7 +127,7 @@ TFullInfoParts SplitFullInfo(std::string_view fullInfo) {
   const auto end = fullInfo.find(linkcommon::kFieldSeparator);
   const std::string_view first = end == std::string_view::npos ? fullInfo : fullInfo.substr(0, end);
   const std::string_view rest = end == std::string_view::npos ? std::string_view{} : fullInfo.substr(end + 1);
-  return {AnyTextToUtf8(linkcommon::Trim(first)), std::string(rest)};
+  return {linkcommon::AnyTextToUtf8(linkcommon::Trim(first)), std::string(rest)};
 }
 
 int UsedQlxChannels(const TQLXSensorInfoRec& header) {

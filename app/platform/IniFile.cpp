@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/FileRead.h"
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "platform/NumberText.h"
 
 #include <SimpleIni.h>
@@ -43,7 +43,7 @@ std::string SingleLine(std::string_view value) {
 }
 
 std::optional<int> ParseIniInteger(std::string_view text) {
-  text = TrimBlanks(text);
+  text = linkcommon::Trim(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -112,10 +112,10 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
   const char* value = content_->ini.GetValue(ToString(section).c_str(), ToString(key).c_str(), nullptr);
   if (!value) return defaultValue;
-  const std::string_view text = TrimBlanks(value);
+  const std::string_view text = linkcommon::Trim(value);
   if (const auto number = ParseIniInteger(text)) return *number != 0;
-  if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "yes")) return true;
-  if (EqualsIgnoringCase(text, "false") || EqualsIgnoringCase(text, "no")) return false;
+  if (linkcommon::EqualsIgnoringCase(text, "true") || linkcommon::EqualsIgnoringCase(text, "yes")) return true;
+  if (linkcommon::EqualsIgnoringCase(text, "false") || linkcommon::EqualsIgnoringCase(text, "no")) return false;
   return defaultValue;
 }
 
@@ -126,12 +126,12 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) return false;
+  if (linkcommon::Trim(section).empty() || linkcommon::Trim(key).empty()) return false;
   PrepareChange();
   // An existing key keeps its spelling.
   std::string keyName(key);
   for (auto& existing : ReadSection(section)) {
-    if (EqualsIgnoringCase(existing, key)) {
+    if (linkcommon::EqualsIgnoringCase(existing, key)) {
       keyName = std::move(existing);
       break;
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "linkcommon/LinkText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,15 +11,8 @@
 
 namespace quorta {
 
-std::string_view TrimBlanks(std::string_view text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<double> ParseNumberText(std::string_view text) {
-  text = TrimBlanks(text);
+  text = linkcommon::Trim(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return std::nullopt;
@@ -42,7 +37,7 @@ std::optional<double> ParseNumberText(std::string_view text) {
 }
 
 std::optional<long long> ParseIntegerText(std::string_view text) {
-  text = TrimBlanks(text);
+  text = linkcommon::Trim(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return std::nullopt;

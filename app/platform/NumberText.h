@@ -27,7 +27,4 @@ std::string FormatNumberText(double value);
 // Given number of decimals (0..15), '.' as separator.
 std::string FormatNumberText(double value, int decimals);
 
-// Removes leading and trailing blanks, tabs, CR and LF.
-std::string_view TrimBlanks(std::string_view text);
-
 }  // namespace quorta

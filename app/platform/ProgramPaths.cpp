@@ -1,6 +1,6 @@
 #include "platform/ProgramPaths.h"
 
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 
 #include <unistd.h>
 
@@ -101,7 +101,7 @@ std::string TProgramPaths::ProfileFolder() const { return Join(IniFilesFolder(),
 
 std::string TProgramPaths::HelpFile(const std::string& languageName) const {
   // HTML help pages stand in for the compiled help files, one folder per language.
-  const char* language = EqualsIgnoringCase(languageName, "Deutsch") ? "de" : "en";
+  const char* language = linkcommon::EqualsIgnoringCase(languageName, "Deutsch") ? "de" : "en";
   return (fs::path(IniFilesFolder()) / "help" / language / "index.html").string();
 }
 

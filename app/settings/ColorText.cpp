@@ -1,6 +1,6 @@
 #include "settings/ColorText.h"
 
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 
 #include <fmt/format.h>
 
@@ -26,10 +26,9 @@ constexpr TNamedColor kNamedColors[] = {
 }  // namespace
 
 std::optional<TColor> ColorFromText(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = linkcommon::Trim(text);
   for (const auto& named : kNamedColors) {
-    if (EqualsIgnoringCase(named.name, text)) return named.color;
+    if (linkcommon::EqualsIgnoringCase(named.name, text)) return named.color;
   }
   int base = 10;
   if (!text.empty() && text.front() == '$') {

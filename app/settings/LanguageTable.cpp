@@ -1,8 +1,9 @@
 #include "settings/LanguageTable.h"
 
 #include "platform/FileRead.h"
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "platform/NumberText.h"
+#include "linkcommon/LinkText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,13 +14,6 @@
 
 namespace quorta {
 namespace {
-
-// Trims every character up to the blank, as texts of the file are trimmed.
-std::string_view TrimControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
 
 // Calls fn for every line; a line ends at LF, CR LF or a lone CR.
 template <typename Fn>
@@ -74,15 +68,15 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
   ForEachLine(text, [&](std::string_view line) {
     const std::size_t firstTab = line.find('\t');
     if (firstTab == std::string_view::npos) return;
-    const auto id = ParseIntegerText(TrimControls(line.substr(0, firstTab)));
+    const auto id = ParseIntegerText(linkcommon::Trim(line.substr(0, firstTab)));
     if (!id || *id < 0 || *id >= kTextIdCount) return;
-    const std::string utf8Line = AnyTextToUtf8(line);
+    const std::string utf8Line = linkcommon::AnyTextToUtf8(line);
     std::string_view rest = std::string_view(utf8Line).substr(utf8Line.find('\t') + 1);
     for (std::size_t column = 0; column < columnCount; ++column) {
       // Every field ends at the next TAB; the last one at the end of the line.
       const std::size_t tab = rest.find('\t');
       const std::string_view field = rest.substr(0, tab);
-      columns_[column][static_cast<std::size_t>(*id)] = std::string(TrimControls(field));
+      columns_[column][static_cast<std::size_t>(*id)] = std::string(linkcommon::Trim(field));
       if (tab == std::string_view::npos) break;
       rest.remove_prefix(tab + 1);
     }

@@ -1,6 +1,6 @@
 #include "settings/ProfileSettings.h"
 
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -22,12 +22,6 @@ std::string ComparableName(std::string_view name) {
   return result;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 TProfileSettings::TProfileSettings(TFamilyTest familyTest) : familyTest_(std::move(familyTest)) {}
@@ -41,7 +35,7 @@ void TProfileSettings::ListProfileFiles(const std::string& folder) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
     const std::string name = it->path().filename().string();
-    if (name.size() > 4 && EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".ini")) {
+    if (name.size() > 4 && linkcommon::EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".ini")) {
       files_.push_back(it->path().string());
     }
   }
@@ -71,7 +65,7 @@ void TProfileSettings::ReadProfiles() {
 
 std::string_view TProfileSettings::CanonicalFamilyKey(std::string_view key) {
   for (const std::string_view known : kProfileFamilyKeys) {
-    if (EqualsIgnoringCase(known, key)) return known;
+    if (linkcommon::EqualsIgnoringCase(known, key)) return known;
   }
   return {};
 }
@@ -80,14 +74,14 @@ bool TProfileSettings::IsChannelHidden(std::string_view model, std::string_view 
   if (files_.empty() || !familyTest_) return false;
   for (const auto& pair : hidden_) {
     if (pair.Name.empty() || pair.Value.empty()) continue;
-    const std::string_view family = CanonicalFamilyKey(TrimBlanks(pair.Name));
+    const std::string_view family = CanonicalFamilyKey(linkcommon::Trim(pair.Name));
     if (family.empty() || !familyTest_(family, model)) continue;
     // The first family that accepts the model decides, listed or not.
     const std::string wanted = ComparableName(channelName);
     std::string_view rest = pair.Value;
     while (true) {
       const std::size_t semicolon = rest.find(';');
-      const std::string_view name = TrimBlanks(rest.substr(0, semicolon));
+      const std::string_view name = linkcommon::Trim(rest.substr(0, semicolon));
       if (!name.empty() && ComparableName(name) == wanted) return true;
       if (semicolon == std::string_view::npos) break;
       rest.remove_prefix(semicolon + 1);

@@ -1,6 +1,6 @@
 #include "settings/ProgSettings.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/IniFile.h"
 #include "platform/MainThreadDispatcher.h"

@@ -1,6 +1,6 @@
 #include "settings/RecentFiles.h"
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "platform/MainThreadDispatcher.h"
 #include "platform/ProgramPaths.h"
 
@@ -58,7 +58,7 @@ void TRecentFiles::Load() {
     std::string line;
     while (std::getline(in, line)) {
       while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-      if (!line.empty()) files_.push_back(AnyTextToUtf8(line));
+      if (!line.empty()) files_.push_back(linkcommon::AnyTextToUtf8(line));
     }
     for (std::size_t i = files_.size(); i-- > 0;) {
       if (!FileExists(files_[i])) files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));

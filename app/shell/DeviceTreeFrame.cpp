@@ -1,7 +1,7 @@
 #include "shell/DeviceTreeFrame.h"
 
 #include "devices/AbstractDevice.h"
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "devices/Channel.h"
 #include "shell/ColorSelector.h"
 #include "shell/DataGridModel.h"
@@ -430,7 +430,7 @@ void TDeviceTreeFrame::SetDeviceName(int deviceIndex, const std::string& display
   branch->nameLabel->setText(QString::fromStdString(displayName));
   branch->nameLabel->adjustSize();
   notify_ = notify;
-  if (!EqualsIgnoringCase(branch->edit->text().toStdString(), measPoint)) {
+  if (!linkcommon::EqualsIgnoringCase(branch->edit->text().toStdString(), measPoint)) {
     branch->lastMeasPoint = measPoint;
     branch->edit->setText(QString::fromStdString(measPoint));
   }
@@ -478,7 +478,7 @@ void TDeviceTreeFrame::SettleTick() {
   for (auto& branch : items_) {
     if (branch->edit != edit) continue;
     const std::string text = edit->text().toStdString();
-    if (!EqualsIgnoringCase(text, branch->lastMeasPoint)) {
+    if (!linkcommon::EqualsIgnoringCase(text, branch->lastMeasPoint)) {
       branch->lastMeasPoint = text;
       if (OnMeasPointChanged) OnMeasPointChanged(branch->deviceIndex, text);
       edit->update();

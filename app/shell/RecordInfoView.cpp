@@ -2,6 +2,7 @@
 
 #include "settings/ProgSettings.h"
 #include "devices/DeviceList.h"
+#include "linkcommon/LinkText.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -16,13 +17,6 @@ namespace {
 enum TInfoRow { irCreator, irInterval, irRecords, irStart, irDuration, irComment, irCount };
 
 std::string OrDash(std::string text) { return text.empty() ? std::string("-") : text; }
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -100,7 +94,7 @@ void TRecordInfoFrame::ShowValues() {
     for (int row = 0; row < irCount; ++row) values_[row]->clear();
     return;
   }
-  const std::string creator = Trimmed(rec_.FileKind);
+  const std::string creator = linkcommon::TrimCopy(rec_.FileKind);
   texts[irCreator] = OrDash(creator);
   values_[irCreator]->setToolTip(QString::fromStdString(creator));
   texts[irInterval] =

@@ -1,7 +1,7 @@
 #include "shell/StartScanForm.h"
 
 #include "platform/IniFile.h"
-#include "platform/CaseText.h"
+#include "linkcommon/LinkText.h"
 #include "settings/ProgSettings.h"
 #include "shell/ScanGridCell.h"
 #include "acquisition/ScanManager.h"
@@ -631,7 +631,7 @@ void TStartScanForm::NetworkCellEdited(int row, int column) {
     if (newIp == kPlaceholderIp) {
       if (scanSettings_.HasNetworkEntry(formerIp)) scanSettings_.DeleteNetworkEntry(file, formerIp);
       FillNetworkGrid();
-    } else if (!EqualsIgnoringCase(newIp, formerIp) || !EqualsIgnoringCase(newPort, formerPort)) {
+    } else if (!linkcommon::EqualsIgnoringCase(newIp, formerIp) || !linkcommon::EqualsIgnoringCase(newPort, formerPort)) {
       const bool sameAddress = IpToInt(newIp) == IpToInt(formerIp);
       if (scanSettings_.HasNetworkEntry(newIp) && !sameAddress) {
         // Another row holds that address already; two entries of one address

@@ -3,7 +3,7 @@
 // folder with the texts the data handler uses, and the fixture files.
 
 #include "devices/Channel.h"
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/FileHandling.h"
 #include "settings/ProgSettings.h"
@@ -143,7 +143,7 @@ inline std::vector<std::string> FileLines(const std::string& path) {
   while (start < text.size()) {
     std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    lines.push_back(Cp1252ToUtf8(text.substr(start, end - start)));
+    lines.push_back(linkcommon::Cp1252ToUtf8(text.substr(start, end - start)));
     start = end + 2;
   }
   return lines;

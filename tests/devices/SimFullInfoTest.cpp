@@ -2,7 +2,7 @@
 // full-info text read over a pseudo-terminal bus becomes a TQLXDevice, and
 // the measuring answer to its own request text becomes its values.
 
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 #include "tests/support/SimProcess.h"
 #include "devices/QlxDevice.h"
 #include "serlink32/serlink32.h"
@@ -99,7 +99,7 @@ TEST_F(SimulatedDevice, MeasuringAnswerToItsOwnRequestGivesTheConfiguredValues) 
   EXPECT_EQ(device->GetMaskText(), "5\r31\r6\r19\r4\r2\r2\r1\r4\r");
 
   std::int32_t err = -1, state = 0, code = 0;
-  const std::string request = Utf8ToCp1252(device->GetMaskText());
+  const std::string request = linkcommon::Utf8ToCp1252(device->GetMaskText());
   const std::string answer =
       GetDeviceMeasuringValuesAndState_QLX(kCom, 'c', request.c_str(), &state, &code, &err);
   ASSERT_EQ(err, 0);

@@ -10,6 +10,28 @@ TEST(LinkText, TrimRemovesBlanksAndControlCharacters) {
   EXPECT_EQ(Trim("a b"), "a b");
 }
 
+TEST(LinkText, EqualsIgnoringCaseFoldsAsciiLettersOnly) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"COM3", "com3", true},
+      {"Temp", "TEMP", true},
+      {"", "", true},
+      {"\xC2\xB5m", "\xC2\xB5M", true},  // the micro sign stays as it is, the letter folds
+      {"\xC3\x84", "\xC3\xA4", false},   // Ä and ä are not ASCII letters
+      {"\xB5", "\xB5", true},
+      {"ab", "abc", false},
+      {"[", "{", false},                  // '[' is 'Z' + 1, not a letter
+      {"@", "`", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EqualsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(EqualsIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
 TEST(LinkText, SplitFieldsAcceptsCarriageReturnAndByte182) {
   const std::string text = std::string("2\r3") + kAltFieldSeparator + "0\r\r4\r";
   const auto fields = SplitFields(text);

@@ -99,11 +99,18 @@ TEST_F(PortTest, NotADeviceThatTakesTerminalSettings) {
   EXPECT_EQ(IsPortOpened_QLX(6), 0);
 }
 
-TEST_F(PortTest, UnsupportedBaudRate) {
+TEST_F(PortTest, AnyPositiveBaudRateOpensOthersDoNot) {
   std::int32_t err = -1;
-  for (int baud : {12345, 0, -9600}) {
+  for (int baud : {0, -9600}) {
     OpenPortExt_QLX(4, baud, &err);
     EXPECT_EQ(err, 8) << baud;
+    EXPECT_EQ(IsPortOpened_QLX(4), 0) << baud;
+  }
+  // Rates between the fixed speed constants (a scan setting is a free number).
+  for (int baud : {12345, 250000, 9600}) {
+    OpenPortExt_QLX(4, baud, &err);
+    EXPECT_EQ(err, 0) << baud;
+    EXPECT_EQ(IsPortOpened_QLX(4), 1) << baud;
   }
 }
 

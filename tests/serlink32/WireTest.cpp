@@ -171,6 +171,15 @@ TEST_F(WireTest, UnusableMasksAreRefusedBeforeSending) {
             1);
 }
 
+TEST_F(WireTest, ValueAnswerWithoutDataGivesOneCarriageReturn) {
+  peer_.SetResponder([](const qlx::Frame& f) { return Answer(f.command, Bytes{}); });
+  std::int32_t err = -1, state = 0, code = 0;
+  EXPECT_STREQ(GetDeviceMeasuringValuesAndState_QLX(kCom, 'a', "1\r1\r0\r0\r2\r", &state, &code, &err), "\r");
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(GetDeviceMeasuringValues_QLX(kCom, 'a', "1\r1\r0\r0\r2\r", &err), "\r");
+  EXPECT_EQ(err, 0);
+}
+
 TEST_F(WireTest, AnswerShorterThanTheMaskNeedsIsAMaskError) {
   peer_.SetResponder([](const qlx::Frame& f) { return Answer(f.command, Bytes{0x01}); });
   std::int32_t err = -1, state = 0, code = 0;

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "sim/Cp1252.h"
 #include "sim/SimConfig.h"
 
 namespace quorta::sim {
@@ -144,17 +143,6 @@ TEST(SimConfig, UnreadableFileIsAConfigErrorNamingThePath) {
   EXPECT_THROW(LoadConfig("/"), ConfigError);
 }
 
-TEST(SimCp1252, ConvertsLatinAndWindowsCharactersAndRejectsTheRest) {
-  EXPECT_EQ(Utf8ToCp1252("4µm °C ÄÖÜß"), "4\xB5m \xB0" "C \xC4\xD6\xDC\xDF");
-  EXPECT_EQ(Utf8ToCp1252("€ – ™"), "\x80 \x96 \x99");
-  EXPECT_EQ(Utf8ToCp1252(""), "");
-  EXPECT_EQ(Utf8ToCp1252("\xB5"), std::nullopt);          // a lone continuation byte
-  EXPECT_EQ(Utf8ToCp1252("\xC2"), std::nullopt);          // cut short
-  EXPECT_EQ(Utf8ToCp1252("\xC1\xB5"), std::nullopt);      // overlong form of 'u'
-  EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC\xFF"), std::nullopt);
-  EXPECT_EQ(Utf8ToCp1252("Ω"), std::nullopt);             // Greek: not in Windows-1252
-  EXPECT_EQ(Utf8ToCp1252("\xC2\x81"), std::nullopt);      // U+0081 has no Windows-1252 byte
-}
 
 }  // namespace
 }  // namespace quorta::sim

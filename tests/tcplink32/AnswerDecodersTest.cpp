@@ -1,5 +1,5 @@
-// The pure decoders behind the KTP and QLXTCP exports: caller texts, measuring
-// values, log directories, headers and records carried over block calls.
+// The pure decoders behind the KTP and QLXTCP exports: caller texts, log
+// directories, headers and records carried over block calls.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@ using namespace tcplink;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-const std::string kPilcrow(1, static_cast<char>(182));
 
 Bytes DirectoryEntry(std::uint16_t number, const std::string& name, std::uint32_t first, std::uint32_t second) {
   Bytes entry{static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8), 9, 0};
@@ -19,20 +18,6 @@ Bytes DirectoryEntry(std::uint16_t number, const std::string& name, std::uint32_
   return entry;
 }
 }  // namespace
-
-TEST(MeasuringValues, MasksChooseValueMinimumAndMaximum) {
-  // ActivityMask 5, MinMask 1, MaxMask 0, sizes 2, 2, 2: channel 1 takes no bytes
-  const auto mask = ParseChannelMask(CallerItems("3\r5\r1\r0\r2\r2\r2"));
-  EXPECT_EQ(DecodeMeasuringValues(mask, Bytes{0x10, 0x00, 0xFE, 0xFF, 0x05, 0x00}), "16\r-2\r5\r");
-}
-
-TEST(MeasuringValues, SeparatorsBlanksAndUnreadableSizes) {
-  const auto mask = ParseChannelMask(CallerItems("2" + kPilcrow + " 3 " + kPilcrow + "0" + kPilcrow + "0" + kPilcrow +
-                                                 "x" + kPilcrow + "1"));
-  ASSERT_EQ(mask.dataSizes, (std::vector<int>{2, 1}));
-  EXPECT_EQ(DecodeMeasuringValues(mask, Bytes{0x01, 0x80, 0xFF}), "-32767\r255\r");
-  EXPECT_THROW(DecodeMeasuringValues(mask, Bytes{0x01}), TAnswerTooShort);
-}
 
 TEST(LogLayout, RecordLengthAndLinesPerRecord) {
   const auto layout = ParseLogLayout(CallerItems("2\r1\r1\r1\r2\r4\r"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "tests/tcplink32/KtpDevice.h"
@@ -189,4 +190,47 @@ TEST(Connection, AFailedOpenTakesNoOtherConnectionWithIt) {
   EXPECT_STREQ(SearchOneDevice_KTP("localhost", peer.Port(), &err), "WT2 KTP 1.0");
   EXPECT_EQ(err, 0);
   EXPECT_EQ(servedBy, 1);
+}
+
+TEST(Connection, BackgroundLogReadRunsBesideOtherRequests) {
+  // Built with ThreadSanitizer this shows whether the background read and the
+  // requests of the calling thread share anything unguarded (the trace).
+  Bytes log(30000);
+  for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<std::uint8_t>(i * 7);
+  LoopbackPeer peer([&](PeerLink& link) {
+    ServeKtp(link, [&](std::int32_t, std::span<const std::uint8_t>) { return log; }, 500);
+  });
+  ClosedAfterwards cleanup;
+  const int nobody = FreeLoopbackPort();
+  std::int32_t err = -1;
+  OpenConnection_KTP("127.0.0.1", peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_STREQ(GetDeviceLogDataBlock_KTP_New("127.0.0.1", peer.Port(), 2, 16, &err), "");
+  EXPECT_EQ(err, 0);
+  std::string lines;
+  for (int call = 0; call < 200 && err != 44; ++call) {
+    std::int32_t otherErr = -1, state = 0, code = 0;
+    EXPECT_STREQ(GetDeviceState_KTP("127.0.0.3", nobody, &state, &code, &otherErr), "");
+    EXPECT_EQ(otherErr, 32);
+    lines = GetDeviceLogDataBlock_KTP_New("127.0.0.1", peer.Port(), 2, 16, &err);
+  }
+  EXPECT_EQ(err, 44);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\r'), 30000) << "every byte is one hex pair";
+}
+
+TEST(Connection, AnInvalidDottedHostConnectsNowhere) {
+  // Their 8-bit keys are those of 127.0.0.1, where the peer listens; the key only matches slots.
+  LoopbackPeer peer(ServeDevice);
+  ClosedAfterwards cleanup;
+  for (const char* host : {"127.0.0.257", "383.0.0.1", "127.0.0.1000"}) {
+    std::int32_t err = -1;
+    OpenConnection_KTP(host, peer.Port(), &err);
+    EXPECT_EQ(err, 32) << host;
+    EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.1", peer.Port()), 0) << host << " left no slot";
+    EXPECT_STREQ(SearchOneDevice_KTP(host, peer.Port(), &err), "") << host;
+    EXPECT_EQ(err, 32) << host;
+  }
+  std::int32_t err = -1;
+  EXPECT_STREQ(SearchOneDevice_KTP("127.000.000.001", peer.Port(), &err), "WT2 KTP 1.0");
+  EXPECT_EQ(err, 0);
 }

@@ -383,3 +383,101 @@ TEST(TextExchange, AnswerConnectionAndTransmitLog) {
   const std::string page = TransmitHTTPText(kHost, peer.Port(), "GET / HTTP/1.0\r\n\r\n", &err);
   EXPECT_EQ(page.rfind("<html>hello</html>", 0), 0u) << page;
 }
+
+TEST(KtpWire, AnAnswerFrameWithoutEBringsBackTheDefaultChunk) {
+  LoopbackPeer peer([](PeerLink& link) {
+    KtpFault fault;
+    // The first answer offers e 700; every later one carries no e at all.
+    fault.shape = [](int frame, const ktp::AnswerChunk& chunk) -> std::optional<std::string> {
+      auto codes = chunk.codes;
+      if (frame > 0) codes.e = 0;
+      return ktp::EncodeFrame(codes, chunk.data);
+    };
+    ServeKtp(link, [](std::int32_t, std::span<const std::uint8_t>) { return Bytes{1, 0, 1, 0, 0, 0}; }, 700, fault);
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  EXPECT_EQ(SetDataList_KTP(kHost, peer.Port(), 1, "1", &err), 0);  // e 700
+  EXPECT_EQ(SetDataList_KTP(kHost, peer.Port(), 1, "1", &err), 0);  // no e: back to 2000
+  std::string values;
+  for (int i = 0; i < 1600; ++i) values += "1\r";
+  EXPECT_EQ(SetDataList_KTP(kHost, peer.Port(), 1, values.c_str(), &err), 0);
+  EXPECT_EQ(err, 0);
+  const auto log = peer.Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2].rfind("m14t1606c1606e2000v1:", 0), 0u) << log[2].substr(0, 40);
+}
+
+TEST(KtpRetries, AnswerFramesWithoutProgressAreCapped) {
+  LoopbackPeer peer([](PeerLink& link) {
+    KtpFault fault;
+    // Always "100 answer bytes, none in this frame", at the offset asked for; silent after 500 frames.
+    fault.shape = [](int frame, const ktp::AnswerChunk& chunk) -> std::optional<std::string> {
+      if (frame >= 500) return std::nullopt;
+      auto codes = chunk.codes;
+      codes.t = 100;
+      codes.c = 0;
+      return ktp::EncodeFrame(codes, {});
+    };
+    ServeKtp(link, [](std::int32_t, std::span<const std::uint8_t>) { return Bytes(100, 7); }, 2000, fault, 500ms);
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_EQ(GetBusAddress_KTP(kHost, peer.Port(), &err), 0);
+  EXPECT_EQ(err, 32);
+  // The first frame and 63 more without progress; the transaction ends there.
+  EXPECT_EQ(peer.Log().size(), 64u);
+}
+
+TEST(KtpDevice, StateTextStandsAloneWhenNoValuesCome) {
+  LoopbackPeer peer([](PeerLink& link) {
+    ServeKtp(link, [](std::int32_t service, std::span<const std::uint8_t> request) {
+      if (service == 3) return Bytes{};
+      return SimpleKtpDevice(service, request);
+    });
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1, state = -1, code = -1;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  EXPECT_STREQ(GetDeviceMeasuringValuesAndState_KTP(kHost, peer.Port(), "2\r3\r1\r1\r2\r4", &state, &code, &err),
+               "OK");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(state, 0);
+  // Without the state an empty value text stays a failure.
+  EXPECT_STREQ(GetDeviceMeasuringValues_KTP(kHost, peer.Port(), "2\r3\r1\r1\r2\r4", &err), "");
+  EXPECT_EQ(err, 32);
+}
+
+TEST(KtpDevice, LogDataSizesOtherThanOneTwoOrFourCountButReadNothing) {
+  // Records of 4 + 3 + 2 bytes: time, a channel of size 3, a channel of size 2.
+  const Bytes log{0x10, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0x05, 0x00,  //
+                  0x20, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0x06, 0x00};
+  LoopbackPeer peer([&](PeerLink& link) {
+    ServeKtp(link, [&](std::int32_t, std::span<const std::uint8_t>) { return log; });
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1, position = 0;
+  const std::string first = GetDeviceLogDataBlock_KTP(kHost, peer.Port(), 1, "2\r1\r0\r0\r3\r2\r", &position, &err);
+  // Two records of 9 bytes, then the end: the size-3 channel writes 0 and
+  // consumes nothing, so the size-2 channel reads the two bytes after the time.
+  EXPECT_EQ(first, "16\r0\r-17494\r32\r0\r-17494\r");
+  EXPECT_EQ(err, 44);
+  EXPECT_EQ(position, 0);
+}
+
+TEST(KtpDevice, BadGatewayAddressCharactersAreRefusedBeforeConnecting) {
+  const int port = FreeLoopbackPort();  // a request that tried to connect would report 32
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(GetRM6000_Settings_KTP(kHost, port, 'A', &err), "");
+  EXPECT_EQ(err, 41);
+  err = -1;
+  EXPECT_EQ(SetRM6000_Settings_KTP(kHost, port, '*', "1\r1\r10\r10", &err), 0);
+  EXPECT_EQ(err, 41);
+  err = -1;
+  EXPECT_EQ(ResetRM6000_PartCounter_KTP(kHost, port, 0, &err), 0);
+  EXPECT_EQ(err, 41);
+  EXPECT_EQ(ResetRM6000_PartCounter_KTP(kHost, port, 'a', &err), 0);
+  EXPECT_EQ(err, 32) << "a good character is sent, and here nobody listens";
+}

@@ -97,13 +97,74 @@ TEST(QlxTcp, EraseReturnsTheLogNumberAndErrorTellsARefusal) {
   EXPECT_EQ(err, 0);
 }
 
-TEST(QlxTcp, GatewayEthernetSettingsAlwaysSendFourteenBytes) {
+TEST(QlxTcp, GatewayEthernetSettingsAlwaysSendFourteenDataBytes) {
   LoopbackPeer peer(ServeSensor);
   ClosedAfterwards cleanup;
   std::int32_t err = -1;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  // 1, 0, then the twelve numbers of address, net mask and gateway: missing ones are 0, extra ones dropped.
   EXPECT_EQ(SetGWA5Ethernet_QLXTCP(kHost, peer.Port(), "192\r168\r1\r300", &err), 1);
   EXPECT_EQ(err, 0);
-  EXPECT_EQ(peer.Log().at(0), RequestHex('+', 0xA0, {1, 0, 192, 168, 1, 44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const std::string full = "10\r0\r0\r2\r255\r255\r255\r0\r10\r0\r0\r1\r77\r88\r";
+  EXPECT_EQ(SetGWA5Ethernet_QLXTCP(kHost, peer.Port(), full.c_str(), &err), 1);
+  const auto log = peer.Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], RequestHex('+', 0xA0, {1, 0, 192, 168, 1, 44, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(log[1], RequestHex('+', 0xA0, {1, 0, 10, 0, 0, 2, 255, 255, 255, 0, 10, 0, 0, 1}));
+}
+
+TEST(QlxTcp, RangeChecksRefuseBeforeConnecting) {
+  // Nothing listens on this port: a request that tried to connect would report 32.
+  int port = 0;
+  {
+    LoopbackPeer gone([](PeerLink&) {});
+    port = gone.Port();
+  }
+  ClosedAfterwards cleanup;
+  for (int gatewayPort : {33, 128, 161, -1}) {
+    std::int32_t err = -1;
+    EXPECT_EQ(SetThroughputMode_QLXTCP(kHost, port, '+', gatewayPort, &err), 0);
+    EXPECT_EQ(err, 31) << gatewayPort;
+  }
+  std::int32_t err = -1;
+  EXPECT_EQ(SetThroughputMode_QLXTCP(kHost, port, '+', 1, &err), 0);
+  EXPECT_EQ(err, 32) << "an accepted port is sent, and here nobody listens";
+}
+
+TEST(QlxTcp, EmptyValueAnswersAsTheSerialTwin) {
+  LoopbackPeer peer([](PeerLink& link) {
+    ServeQlx(link, [](std::uint8_t, std::uint8_t command, std::span<const std::uint8_t>) -> std::optional<Bytes> {
+      if (command == 3) return Bytes{};
+      if (command == 1) return Bytes{1, 0, 0, 'O', 'K', 0};
+      return std::nullopt;
+    });
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1, state = -1, code = -1;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  // No values: no state is asked for, and the text is the one carriage return.
+  EXPECT_STREQ(GetDeviceMeasuringValuesAndState_QLXTCP(kHost, peer.Port(), 'a', "1\r1\r0\r0\r2\r", &state, &code,
+                                                       &err),
+               "\r");
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(GetDeviceMeasuringValues_QLXTCP(kHost, peer.Port(), 'a', "1\r1\r0\r0\r2\r", &err), "");
+  EXPECT_EQ(err, 0);
+  const auto log = peer.Log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], RequestHex('a', 3, {}));
+  EXPECT_EQ(log[1], RequestHex('a', 3, {}));
+}
+
+TEST(QlxTcp, ChannelInfoWithoutAChannelCountReports38) {
+  LoopbackPeer peer([](PeerLink& link) {
+    ServeQlx(link, [](std::uint8_t, std::uint8_t, std::span<const std::uint8_t>) -> std::optional<Bytes> {
+      return Bytes{};  // an info block piece without data: no channel count
+    });
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1;
+  EXPECT_STREQ(GetDeviceChannelInfo_QLXTCP(kHost, peer.Port(), 'a', 0, &err), "");
+  EXPECT_EQ(err, 38);
 }
 
 TEST(QlxTcp, FullInfoStateAndValuesAsTheSerialTwins) {

@@ -152,7 +152,8 @@ TEST_F(SimGatewayTest, QlxTcpLogsListsAndGatewaySettings) {
   EXPECT_STREQ(GetElementList_QLXTCP(kHost, qlxPort_, 'a', 2, &err), "0\r");
   EXPECT_STREQ(GetGWA5Ethernet_QLXTCP(kHost, qlxPort_, &err), "192\r168\r1\r50\r255\r255\r255\r0\r192\r168\r1\r1\r0\r1\r");
   EXPECT_EQ(SetGWA5Ethernet_QLXTCP(kHost, qlxPort_, "10\r0\r0\r2", &err), 1);
-  EXPECT_STREQ(GetGWA5Ethernet_QLXTCP(kHost, qlxPort_, &err), "10\r0\r0\r2\r0\r0\r0\r0\r0\r0\r0\r0\r0\r0\r");
+  // The write carries twelve numbers; the block's last two bytes stay.
+  EXPECT_STREQ(GetGWA5Ethernet_QLXTCP(kHost, qlxPort_, &err), "10\r0\r0\r2\r0\r0\r0\r0\r0\r0\r0\r0\r0\r1\r");
 }
 
 TEST_F(SimGatewayTest, KtpGatewayDeviceLogsListsAndRm6000) {

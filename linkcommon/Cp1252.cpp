@@ -1,10 +1,10 @@
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-namespace quorta {
+namespace linkcommon {
 namespace {
 
 // Code points of the bytes 0x80..0x9F; the rest of the bytes are their own
@@ -105,6 +105,22 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::string> Utf8ToCp1252Exact(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto decoded = DecodeUtf8At(utf8, pos);
+    if (!decoded) return std::nullopt;
+    const auto byte = ByteOfCodePoint(decoded->codePoint);
+    // A C1 control only stands in for an unassigned byte; it is no character of Windows-1252.
+    if (!byte || (decoded->codePoint >= 0x80 && decoded->codePoint <= 0x9F)) return std::nullopt;
+    out.push_back(static_cast<char>(*byte));
+    pos += decoded->length;
+  }
+  return out;
+}
+
 bool IsValidUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -120,4 +136,4 @@ std::string AnyTextToUtf8(std::string_view text) {
   return Cp1252ToUtf8(text);
 }
 
-}  // namespace quorta
+}  // namespace linkcommon

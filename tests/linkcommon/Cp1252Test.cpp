@@ -1,10 +1,11 @@
-#include "platform/Cp1252.h"
+#include "linkcommon/Cp1252.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-namespace quorta {
+namespace linkcommon {
 namespace {
 
 TEST(Cp1252Unit, EveryByteSurvivesTheRoundTrip) {
@@ -62,5 +63,17 @@ TEST(Cp1252Unit, AnyTextKeepsUtf8AndConvertsTheRest) {
   EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF"));
 }
 
+TEST(Cp1252Exact, ConvertsLatinAndWindowsCharactersAndRejectsTheRest) {
+  EXPECT_EQ(Utf8ToCp1252Exact("4µm °C ÄÖÜß"), "4\xB5m \xB0" "C \xC4\xD6\xDC\xDF");
+  EXPECT_EQ(Utf8ToCp1252Exact("€ – ™"), "\x80 \x96 \x99");
+  EXPECT_EQ(Utf8ToCp1252Exact(""), "");
+  EXPECT_EQ(Utf8ToCp1252Exact("\xB5"), std::nullopt);          // a lone continuation byte
+  EXPECT_EQ(Utf8ToCp1252Exact("\xC2"), std::nullopt);          // cut short
+  EXPECT_EQ(Utf8ToCp1252Exact("\xC1\xB5"), std::nullopt);      // overlong form of 'u'
+  EXPECT_EQ(Utf8ToCp1252Exact("\xE2\x82\xAC\xFF"), std::nullopt);
+  EXPECT_EQ(Utf8ToCp1252Exact("Ω"), std::nullopt);             // Greek: not in Windows-1252
+  EXPECT_EQ(Utf8ToCp1252Exact("\xC2\x81"), std::nullopt);      // U+0081 has no Windows-1252 byte
+}
+
 }  // namespace
-}  // namespace quorta
+}  // namespace linkcommon

@@ -1,0 +1,99 @@
+// The serial port object on a pseudo-terminal: rates and modem lines, seen
+// through its ioctl seam.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "serlink32/TermiosBaud.h"
+#include "serlink32/V24Port.h"
+
+namespace {
+
+// The master side of a pseudo-terminal; the port opens its slave.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) slave_ = ::ptsname(master_);
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  const std::string& Slave() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  std::string slave_;
+};
+
+struct IoctlCall {
+  unsigned long request;
+  int argument;
+};
+
+}  // namespace
+
+TEST(V24Port, ModemLinesAreLoweredUnlessTheirHandshakeIsOn) {
+  const struct {
+    int mode;
+    int lowered;
+  } cases[] = {
+      {0, TIOCM_DTR | TIOCM_RTS},  // what the library always uses
+      {2, TIOCM_DTR},              // RTS belongs to the RTS/CTS handshake
+      {3, TIOCM_RTS},              // DTR belongs to the DTR/DSR handshake
+  };
+  for (const auto& c : cases) {
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.Slave().empty());
+    serlink::TV24Port port;
+    std::vector<IoctlCall> calls;
+    port.SetIoctl([&](int, unsigned long request, int* argument) {
+      calls.push_back({request, argument != nullptr ? *argument : -1});
+      return 0;
+    });
+    ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
+    EXPECT_TRUE(calls.empty()) << "opening alone sets nothing";
+    ASSERT_TRUE(port.Configure(9600, c.mode));
+    ASSERT_EQ(calls.size(), 1u) << c.mode;
+    EXPECT_EQ(calls[0].request, static_cast<unsigned long>(TIOCMBIC)) << c.mode;
+    EXPECT_EQ(calls[0].argument, c.lowered) << c.mode;
+  }
+}
+
+TEST(V24Port, ARefusedModemLineCallDoesNotFailTheConfiguration) {
+  PseudoTerminal terminal;
+  serlink::TV24Port port;
+  port.SetIoctl([](int, unsigned long, int*) {
+    errno = ENOTTY;
+    return -1;
+  });
+  ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
+  EXPECT_TRUE(port.Configure(9600, 0));
+}
+
+TEST(V24Port, AnyPositiveRateReachesTheDevice) {
+  for (int baud : {300, 9600, 12345, 250000, 460800, 1000000}) {
+    PseudoTerminal terminal;
+    serlink::TV24Port port;
+    ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
+    ASSERT_TRUE(port.Configure(baud, 0)) << baud << ": " << port.LastError();
+    const int fd = ::open(terminal.Slave().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(serlink::BaudRateOf(fd), baud);
+    ::close(fd);
+  }
+  for (int baud : {0, -1}) {
+    PseudoTerminal terminal;
+    serlink::TV24Port port;
+    ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
+    EXPECT_FALSE(port.Configure(baud, 0)) << baud;
+  }
+}
