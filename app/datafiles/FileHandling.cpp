@@ -125,8 +125,7 @@ std::string CleanComment(std::string_view text) {
   std::string clean;
   clean.reserve(text.size());
   for (const char c : text) {
-    if (c == '\r' || c == '\n') continue;
-    clean.push_back(c == '\t' ? ' ' : c);
+    if (c != '\r' && c != '\n' && c != '\t') clean.push_back(c);
   }
   return clean;
 }
@@ -140,11 +139,11 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
 
   std::vector<std::string> index, names, serials, points, ports, addresses, baudrates, protocols, counts;
   std::vector<std::string> channels, lowers, uppers, hiddens, units, columnNames;
-  const auto addColumn = [&](int number, double lower, double upper, bool hidden, std::string unit,
+  const auto addColumn = [&](int number, std::string lower, std::string upper, bool hidden, std::string unit,
                              std::string name) {
     channels.push_back(std::to_string(number));
-    lowers.push_back(FormatFileNumber(lower));
-    uppers.push_back(FormatFileNumber(upper));
+    lowers.push_back(std::move(lower));
+    uppers.push_back(std::move(upper));
     hiddens.push_back(hidden ? "1" : "0");
     units.push_back(std::move(unit));
     columnNames.push_back(std::move(name));
@@ -164,13 +163,14 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
     const int channelCount = device.GetChannelCount();
     const bool stateColumn = HasStateColumn(rec, device);
     counts.push_back(std::to_string(channelCount + (stateColumn ? 1 : 0)));
-    if (stateColumn) addColumn(0, -32768, 32767, true, "", "State");
+    // The state is a 16-bit integer code: its range is written as integers.
+    if (stateColumn) addColumn(0, "-32768", "32767", true, "", "State");
     const bool familyHidesFirst = !rec.StatesLayout && HidesFirstColumnByFamily(device) && rec.HasStates;
     for (int c = 0; c < channelCount; ++c) {
       const TDeviceChannel& channel = *device.GetChannel(c);
       const bool hidden = familyHidesFirst ? c == 0 : ValueChannelHidden(rec, c);
-      addColumn(c + (stateColumn ? 1 : 0), channel.LowerRange(), channel.UpperRange(), hidden, channel.Unit(),
-                channel.Name());
+      addColumn(c + (stateColumn ? 1 : 0), FormatFileNumber(channel.LowerRange()),
+                FormatFileNumber(channel.UpperRange()), hidden, channel.Unit(), channel.Name());
     }
   }
   rec.ColumnCount = (rec.HasTimeStamps ? 2 : 1) + static_cast<std::int32_t>(columnNames.size()) + 1;

@@ -82,7 +82,7 @@ using THiddenColumnTest = std::function<bool(std::string_view sensorId, std::str
 
 // Number texts of the files: two decimals, '.'.
 std::string FormatFileNumber(double value);
-// Comments go into one field: CR and LF are removed, TAB becomes a blank.
+// Comments go into one field: TAB, CR and LF are removed.
 std::string CleanComment(std::string_view text);
 
 class TQuorta_Datafile {

@@ -264,6 +264,8 @@ TEST_F(DataHandlerTest, LoggingUnitCsvDropsTheUnsettledFirstLines) {
   ASSERT_EQ(handler->RowCount(), 3);
   EXPECT_DOUBLE_EQ(handler->StoredTime(0), At(2009, 2, 1, 10, 21, 0));
   EXPECT_THAT(Row(0), ElementsAre(18, 16, 13, 23.2));
+  // Blanks inside the numbers of this line are dropped before reading.
+  EXPECT_THAT(Row(1), ElementsAre(18.5, 16.5, 13.5, 23.3));
   EXPECT_THAT(Row(2), ElementsAre(40, 17, 14, 23.4));
 }
 
