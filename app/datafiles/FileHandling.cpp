@@ -82,6 +82,24 @@ void ClearKindFlags(TFileDataRec& rec) {
   rec.IsTembicFile = false;
 }
 
+// Which row a data line holds, asked for the lines in increasing order.
+class TRowCursor {
+ public:
+  TRowCursor(const TRowLines& rowLines, std::size_t firstData) : rowLines_(rowLines), firstData_(firstData) {}
+  // The row of line j (at or after the first data line), or SIZE_MAX for a
+  // line that is no row.
+  std::size_t RowOfLine(std::size_t j) {
+    if (rowLines_.empty()) return j - firstData_;
+    while (next_ < rowLines_.size() && static_cast<std::size_t>(rowLines_[next_]) < j) ++next_;
+    return next_ < rowLines_.size() && static_cast<std::size_t>(rowLines_[next_]) == j ? next_ : SIZE_MAX;
+  }
+
+ private:
+  const TRowLines& rowLines_;
+  std::size_t firstData_;
+  std::size_t next_ = 0;
+};
+
 std::size_t CountCarriageReturns(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
 }
@@ -276,7 +294,7 @@ int TQuorta_Datafile::AppendLine(TFileDataRec& rec, std::string_view text) const
 }
 
 int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                                  const TCommentArray& comments) const {
+                                  const TCommentArray& comments, const TRowLines& rowLines) const {
   // Only own files are rewritten: the foreign kinds have another layout.
   if (!rec.Stream || !rec.Stream->IsOpen() || rec.IsXmlFile || rec.IsDudFile || rec.IsTembicFile) return 1;
   try {
@@ -284,6 +302,7 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
     if (!rec.Stream->ReadLines(lines)) return 1;
     const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
                                                          : lines.Count();
+    TRowCursor rows(rowLines, firstData);
     std::string content;
     content.reserve(lines.Text().size() + 1024);
     for (std::size_t j = 0; j < lines.Count(); ++j) {
@@ -293,7 +312,7 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
       if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
       std::string out;
       if (j >= firstData) {
-        const std::size_t i = j - firstData;
+        const std::size_t i = rows.RowOfLine(j);
         if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
           TFieldCursor fields(line, '\t', '\t');
           const int keep = std::max(rec.ColumnCount - 1, 0);
@@ -336,8 +355,8 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
 }
 
 int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                                    const TCommentArray& comments, bool rewrite) const {
-  if (rewrite && RewriteFile(rec, devices, savedComments, comments) != 0) return 1;
+                                    const TCommentArray& comments, bool rewrite, const TRowLines& rowLines) const {
+  if (rewrite && RewriteFile(rec, devices, savedComments, comments, rowLines) != 0) return 1;
   const bool flushed = !rec.Stream || rec.Stream->Close();
   rec.Stream.reset();
   return flushed ? 0 : 1;
@@ -345,7 +364,7 @@ int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& device
 
 int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                                      const TCommentArray& comments, std::string_view title,
-                                     const std::string& newName) const {
+                                     const std::string& newName, const TRowLines& rowLines) const {
   try {
     std::error_code error;
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
@@ -356,7 +375,7 @@ int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devic
       std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);
       if (!stream) return 1;
       rec.Stream = std::move(stream);
-      return RewriteFile(rec, devices, savedComments, comments);
+      return RewriteFile(rec, devices, savedComments, comments, rowLines);
     }
     rec.FileName = newName;
     return CreateDataFile(rec, devices, title);

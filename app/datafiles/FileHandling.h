@@ -28,6 +28,10 @@ class TAbstractDevice;
 class TDeviceList;
 
 using TCommentArray = std::vector<std::string>;
+// The 0-based file line of each row of a loaded file: loading passes over
+// blank and short lines, so row i need not be line FirstDataLine + i. Empty
+// when it is (a recording writes one line per row).
+using TRowLines = std::vector<std::int32_t>;
 
 inline constexpr std::int32_t kNoRecordingDuration = -99999;
 
@@ -99,12 +103,14 @@ class TQuorta_Datafile {
   int AppendLine(TFileDataRec& rec, std::string_view text) const;
   // Brings RecordCount, measuring points, the comment and changed data-line
   // comments up to date in the file. Saved comments follow the current ones.
+  // Row i's comment goes onto line rowLines[i].
   int RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                  const TCommentArray& comments) const;
+                  const TCommentArray& comments, const TRowLines& rowLines = {}) const;
   int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                    const TCommentArray& comments, bool rewrite) const;
+                    const TCommentArray& comments, bool rewrite, const TRowLines& rowLines = {}) const;
   int SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                     const TCommentArray& comments, std::string_view title, const std::string& newName) const;
+                     const TCommentArray& comments, std::string_view title, const std::string& newName,
+                     const TRowLines& rowLines = {}) const;
 
   // Opens the file, loads its lines, recognises its kind and reads its
   // header into `rec` and new devices appended to `devices`. On failure the

@@ -295,6 +295,9 @@ class TMeasDataHandler {
   // The comments as the file holds them, taken when the first comment is
   // edited; empty until then.
   TCommentArray fileComments_;
+  // The file line of each row of a loaded file (blank and short lines are
+  // not rows); empty for a recording, whose rows are its lines in order.
+  TRowLines rowLines_;
   std::vector<std::string> deviceSettingLines_;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 namespace quorta {
@@ -375,6 +376,53 @@ TEST_F(DataHandlerTest, EditedCommentIsWrittenWithTheNextRecord) {
   EXPECT_EQ(handler->StoredComment(1), "");
   EXPECT_FALSE(handler->CommentsChanged());
   EXPECT_EQ(handler->CloseFile(rec, false), 0);
+}
+
+// Loading passes over blank and short lines; a comment edited on a row must
+// still go onto that row's own line and leave the other rows' comments.
+TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines) {
+  const std::string path = program.DataFile("gaps.dat");
+  std::filesystem::copy_file(testing::SourceFixturePath("own_gaps.dat"), path);
+  const auto before = testing::FileLines(path);
+  ASSERT_EQ(before.size(), 32u);
+  LoadedFile file;
+  file.rec.FileName = path;
+  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
+  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
+  handler->BindDevices(&file.devices, file.rec, false);
+  ASSERT_EQ(handler->RowCount(), 3);
+  EXPECT_EQ(handler->StoredComment(1), "sensor restarted");
+
+  handler->SetComment(0, "start", true);
+  handler->SetComment(2, "valve closed", true);
+  ASSERT_EQ(handler->RewriteFile(file.rec), 0);
+  auto after = testing::FileLines(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[27], before[27] + "\tstart");
+  EXPECT_EQ(after[28], "");
+  EXPECT_EQ(after[29], before[29]);
+  EXPECT_EQ(after[30], before[30]);
+  EXPECT_EQ(after[31], before[31] + "\tvalve closed");
+
+  // The middle row's line, between the two gaps, is found the same way.
+  handler->SetComment(1, "sensor ok", true);
+  ASSERT_EQ(handler->CloseFile(file.rec, true), 0);
+  after = testing::FileLines(path);
+  EXPECT_THAT(after[29], ::testing::EndsWith("\t-1.00\tsensor ok"));
+  EXPECT_EQ(after[30], before[30]);
+  EXPECT_EQ(after[31], before[31] + "\tvalve closed");
+
+  TMeasDataHandler reader(*program.settings);
+  LoadedFile again;
+  again.rec.FileName = path;
+  ASSERT_EQ(reader.ReadFile(again.rec, again.devices, again.lines), 0);
+  ASSERT_EQ(reader.LoadData(again.rec, again.devices, again.lines), 0);
+  TQuorta_Datafile::ReleaseFile(again.rec);
+  ASSERT_EQ(reader.RowCount(), 3);
+  EXPECT_EQ(reader.StoredComment(0), "start");
+  EXPECT_EQ(reader.StoredComment(1), "sensor ok");
+  EXPECT_EQ(reader.StoredComment(2), "valve closed");
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(reader.StoredValue(0, row), handler->StoredValue(0, row)) << row;
 }
 
 TEST_F(DataHandlerTest, ChannelsOfThreeDevicesAndSharedQuantities) {
