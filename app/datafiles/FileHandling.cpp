@@ -148,7 +148,8 @@ std::string CleanComment(std::string_view text) {
   return clean;
 }
 
-TQuorta_Datafile::TQuorta_Datafile(THiddenColumnTest hiddenTest) : hiddenTest_(std::move(hiddenTest)) {}
+TQuorta_Datafile::TQuorta_Datafile(THiddenColumnTest hiddenTest, TChangeProtectedQuestion askChangeProtected)
+    : hiddenTest_(std::move(hiddenTest)), askChangeProtected_(std::move(askChangeProtected)) {}
 
 std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& devices,
                                           std::string_view title) const {
@@ -298,6 +299,10 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
   // Only own files are rewritten: the foreign kinds have another layout.
   if (!rec.Stream || !rec.Stream->IsOpen() || rec.IsXmlFile || rec.IsDudFile || rec.IsTembicFile) return 1;
   try {
+    if (!rec.Stream->MayChange()) {
+      if (!askChangeProtected_ || !askChangeProtected_(rec.FileName)) return 1;
+      rec.Stream->AllowWriteProtected();
+    }
     TFileLines lines;
     if (!rec.Stream->ReadLines(lines)) return 1;
     const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
@@ -370,6 +375,11 @@ int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devic
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
       if (rec.Stream && !rec.Stream->Flush()) return 1;
       if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) return 1;
+      // The copy is the user's new file: a protection of the old one does
+      // not carry over to it.
+      std::filesystem::permissions(newName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                   error);
+      if (error) return 1;
       ReleaseFile(rec);
       rec.FileName = newName;
       std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);

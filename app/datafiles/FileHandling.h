@@ -89,9 +89,14 @@ std::string FormatFileNumber(double value);
 // Comments go into one field: TAB, CR and LF are removed.
 std::string CleanComment(std::string_view text);
 
+// Asked before a write-protected file (see TDataFileStream) is changed: the
+// file's full path in, true when the user agrees.
+using TChangeProtectedQuestion = std::function<bool(const std::string& path)>;
+
 class TQuorta_Datafile {
  public:
-  explicit TQuorta_Datafile(THiddenColumnTest hiddenTest = {});
+  // Without a question a write-protected file is never changed.
+  explicit TQuorta_Datafile(THiddenColumnTest hiddenTest = {}, TChangeProtectedQuestion askChangeProtected = {});
 
   // The header text (UTF-8); empty when there are no devices or the record
   // is not valid. Sets ColumnCount; a negative interval becomes 0.
@@ -103,7 +108,8 @@ class TQuorta_Datafile {
   int AppendLine(TFileDataRec& rec, std::string_view text) const;
   // Brings RecordCount, measuring points, the comment and changed data-line
   // comments up to date in the file. Saved comments follow the current ones.
-  // Row i's comment goes onto line rowLines[i].
+  // Row i's comment goes onto line rowLines[i]. A write-protected file is
+  // rewritten only when the question says yes; else 1 and the file as it was.
   int RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                   const TCommentArray& comments, const TRowLines& rowLines = {}) const;
   int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
@@ -131,6 +137,7 @@ class TQuorta_Datafile {
 
  private:
   THiddenColumnTest hiddenTest_;
+  TChangeProtectedQuestion askChangeProtected_;
 };
 
 // The kind of a file by its title line.

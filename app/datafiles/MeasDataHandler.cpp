@@ -472,9 +472,15 @@ void TMeasDataHandler::UpdateDeviceStates(bool hasMeasuringData) {
 
 TQuorta_Datafile& TMeasDataHandler::DataFile() {
   if (!dataFile_) {
-    dataFile_ = std::make_unique<TQuorta_Datafile>([this](std::string_view sensorId, std::string_view column) {
-      return settings_.IsChannelHidden(sensorId, column);
-    });
+    dataFile_ = std::make_unique<TQuorta_Datafile>(
+        [this](std::string_view sensorId, std::string_view column) {
+          return settings_.IsChannelHidden(sensorId, column);
+        },
+        [this](const std::string& path) {
+          const std::string name = std::filesystem::path(path).filename().string();
+          const std::string question = settings_.GetText(5045) + " \"" + name + "\" " + settings_.GetText(5047);
+          return settings_.MsgBoxText(question, mkConfirmation, mbYesNo) == mrYes;
+        });
   }
   return *dataFile_;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace quorta {
 namespace {
@@ -423,6 +424,57 @@ TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines
   EXPECT_EQ(reader.StoredComment(1), "sensor ok");
   EXPECT_EQ(reader.StoredComment(2), "valve closed");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(reader.StoredValue(0, row), handler->StoredValue(0, row)) << row;
+}
+
+// A file the user made read-only (in a folder that lets the rewrite's
+// replacement through) is changed only after a Yes, also for root, whom the
+// mode bits do not stop.
+TEST_F(DataHandlerTest, WriteProtectedFileIsRewrittenOnlyWhenTheUserAgrees) {
+  const std::string path = program.DataFile("protected.dat");
+  std::filesystem::copy_file(testing::SourceFixturePath("own_tab.dat"), path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  LoadedFile file;
+  file.rec.FileName = path;
+  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
+  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
+  handler->BindDevices(&file.devices, file.rec, false);
+  handler->SetComment(0, "edited", true);
+  const std::string original = testsupport::ReadTextFile(path);
+  auto& ui = program.ui;
+
+  struct Case {
+    std::optional<int> answer;  // none: the box is closed
+    int result;
+  };
+  for (const Case& c : {Case{mrNo, 1}, Case{std::nullopt, 1}, Case{mrYes, 0}}) {
+    SCOPED_TRACE(c.answer.value_or(-1));
+    ui.messages.clear();
+    if (c.answer) ui.messageAnswers.push_back(*c.answer);
+    EXPECT_EQ(handler->RewriteFile(file.rec), c.result);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "The file \"protected.dat\" is write-protected. Change it anyway?");
+    EXPECT_EQ(ui.messages[0].kind, mkConfirmation);
+    EXPECT_EQ(ui.messages[0].buttons, mbYesNo);
+    EXPECT_EQ(handler->CommentsChanged(), c.result != 0);
+    if (c.result != 0) {
+      EXPECT_EQ(testsupport::ReadTextFile(path), original);
+    }
+  }
+  EXPECT_THAT(testing::FileLines(path)[27], ::testing::EndsWith("\t13.00\tedited"));
+  // The file stays protected; what the user agreed to holds while it is open.
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                std::filesystem::perms::others_read);
+  ui.messages.clear();
+  handler->SetComment(0, "edited again", true);
+  EXPECT_EQ(handler->RewriteFile(file.rec), 0);
+  EXPECT_TRUE(ui.messages.empty());
+
+  // Saved under a new name, the copy is the user's own: no question.
+  ASSERT_EQ(handler->SaveFileAs(file.rec, program.DataFile("copy.dat")), 0);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(handler->CloseFile(file.rec, false), 0);
 }
 
 TEST_F(DataHandlerTest, ChannelsOfThreeDevicesAndSharedQuantities) {

@@ -373,6 +373,50 @@ TEST_F(OwnFormatTest, FailedRewriteLeavesTheFileAsItWas) {
   TQuorta_Datafile::ReleaseFile(rec);
 }
 
+// Without a way to ask, a file whose mode bits deny writing stays as it is,
+// whether the process could write it (root) or only replace it (its folder).
+TEST_F(OwnFormatTest, WriteProtectedFileIsNeitherRewrittenNorAppendedTo) {
+  TDeviceList devices;
+  AddTwoQlxDevices(devices);
+  TFileDataRec rec = RecordingRecord(dir.File("p.dat"));
+  ASSERT_EQ(file.CreateDataFile(rec, devices, "Quorta"), 0);
+  rec.RecordCount = 1;
+  SetValues(devices, 1, 0);
+  ASSERT_EQ(file.AppendRecord(rec, devices), 0);
+  TCommentArray none;
+  ASSERT_EQ(file.CloseDataFile(rec, devices, none, none, false), 0);
+  std::filesystem::permissions(rec.FileName, std::filesystem::perms::owner_read);
+  const std::string before = testsupport::ReadTextFile(rec.FileName);
+
+  TFileDataRec read;
+  read.FileName = rec.FileName;
+  TDeviceList loaded;
+  TFileLines lines;
+  ASSERT_EQ(file.ReadHeader(read, loaded, lines), 0);
+  EXPECT_TRUE(read.Stream->WriteProtected());
+  TCommentArray saved(1);
+  const TCommentArray comments = {"note"};
+  read.Comment = "changed";
+  EXPECT_EQ(file.RewriteFile(read, loaded, saved, comments), 1);
+  EXPECT_EQ(saved[0], "");
+  read.RecordCount = 2;
+  EXPECT_EQ(file.AppendRecord(read, loaded), 1);
+  TQuorta_Datafile::ReleaseFile(read);
+  EXPECT_EQ(testsupport::ReadTextFile(rec.FileName), before);
+  EXPECT_FALSE(std::filesystem::exists(rec.FileName + ".~new"));
+
+  // Answered Yes, the same rewrite goes through.
+  const TQuorta_Datafile asking({}, [&](const std::string& path) { return path == rec.FileName; });
+  TDeviceList again;
+  ASSERT_EQ(asking.ReadHeader(read, again, lines), 0);
+  read.Comment = "changed";
+  EXPECT_EQ(asking.RewriteFile(read, again, saved, comments), 0);
+  EXPECT_EQ(saved[0], "note");
+  TQuorta_Datafile::ReleaseFile(read);
+  EXPECT_EQ(FileLines(rec.FileName)[23], "Comment\tchanged");
+  EXPECT_THAT(FileLines(rec.FileName)[27], ::testing::EndsWith("\tnote"));
+}
+
 TEST_F(OwnFormatTest, SaveAsCopiesAnOpenFileAndRefusesAnExistingTarget) {
   TDeviceList devices;
   AddTwoQlxDevices(devices);
