@@ -45,6 +45,17 @@ void SetValues(TDeviceList& devices, double base, int stateCode) {
 
 class OwnFormatTest : public ::testing::Test {
  protected:
+  // A recording of two QLX devices holding one record, still open.
+  TFileDataRec CreateWithOneRecord(const std::string& name, TDeviceList& devices) {
+    AddTwoQlxDevices(devices);
+    TFileDataRec rec = RecordingRecord(dir.File(name));
+    EXPECT_EQ(file.CreateDataFile(rec, devices, "Quorta"), 0);
+    rec.RecordCount = 1;
+    SetValues(devices, 1, 0);
+    EXPECT_EQ(file.AppendRecord(rec, devices), 0);
+    return rec;
+  }
+
   testsupport::TempDir dir;
   TQuorta_Datafile file;
 };
@@ -377,12 +388,8 @@ TEST_F(OwnFormatTest, FailedRewriteLeavesTheFileAsItWas) {
 // whether the process could write it (root) or only replace it (its folder).
 TEST_F(OwnFormatTest, WriteProtectedFileIsNeitherRewrittenNorAppendedTo) {
   TDeviceList devices;
-  AddTwoQlxDevices(devices);
-  TFileDataRec rec = RecordingRecord(dir.File("p.dat"));
-  ASSERT_EQ(file.CreateDataFile(rec, devices, "Quorta"), 0);
-  rec.RecordCount = 1;
-  SetValues(devices, 1, 0);
-  ASSERT_EQ(file.AppendRecord(rec, devices), 0);
+  TFileDataRec rec = CreateWithOneRecord("p.dat", devices);
+  ASSERT_FALSE(HasFailure());
   TCommentArray none;
   ASSERT_EQ(file.CloseDataFile(rec, devices, none, none, false), 0);
   std::filesystem::permissions(rec.FileName, std::filesystem::perms::owner_read);
@@ -419,12 +426,8 @@ TEST_F(OwnFormatTest, WriteProtectedFileIsNeitherRewrittenNorAppendedTo) {
 
 TEST_F(OwnFormatTest, SaveAsCopiesAnOpenFileAndRefusesAnExistingTarget) {
   TDeviceList devices;
-  AddTwoQlxDevices(devices);
-  TFileDataRec rec = RecordingRecord(dir.File("a.dat"));
-  ASSERT_EQ(file.CreateDataFile(rec, devices, "Quorta"), 0);
-  rec.RecordCount = 1;
-  SetValues(devices, 1, 0);
-  ASSERT_EQ(file.AppendRecord(rec, devices), 0);
+  TFileDataRec rec = CreateWithOneRecord("a.dat", devices);
+  ASSERT_FALSE(HasFailure());
   TCommentArray saved(1);
   const TCommentArray comments = {"note"};
   ASSERT_EQ(file.SaveDataFileAs(rec, devices, saved, comments, "Quorta", dir.File("b.dat")), 0);
