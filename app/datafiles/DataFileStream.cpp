@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace quorta {
 namespace {
@@ -29,6 +31,25 @@ bool IsRegularFile(int fd) {
 }
 
 bool LockExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+bool InGroup(gid_t group) {
+  if (getegid() == group) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The write bit that applies to this process; for root, whom the bits do not
+// stop, any write bit: a file nobody may write is protected for root too.
+bool ModeDeniesWriting(const struct stat& info) {
+  const uid_t user = geteuid();
+  if (user == 0) return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (info.st_uid == user) return (info.st_mode & S_IWUSR) == 0;
+  if (InGroup(info.st_gid)) return (info.st_mode & S_IWGRP) == 0;
+  return (info.st_mode & S_IWOTH) == 0;
+}
 
 std::string BesidePath(const std::string& path) { return path + ".~new"; }
 
@@ -82,10 +103,15 @@ bool TDataFileStream::Append(std::string_view bytes) {
   return pending_.size() < kFlushThreshold || Flush();
 }
 
+bool TDataFileStream::WriteProtected() const {
+  struct stat info {};
+  return fd_ >= 0 && fstat(fd_, &info) == 0 && ModeDeniesWriting(info);
+}
+
 bool TDataFileStream::Flush() {
   if (fd_ < 0) return false;
   if (pending_.empty()) return !failed_;
-  const bool ok = ::lseek(fd_, 0, SEEK_END) >= 0 && WriteAll(fd_, pending_);
+  const bool ok = MayChange() && ::lseek(fd_, 0, SEEK_END) >= 0 && WriteAll(fd_, pending_);
   pending_.clear();
   if (!ok) failed_ = true;
   return ok;
@@ -97,7 +123,7 @@ bool TDataFileStream::ReadLines(TFileLines& lines) {
 }
 
 bool TDataFileStream::ReplaceContent(std::string_view content) {
-  if (!Flush()) return false;
+  if (!Flush() || !MayChange()) return false;
   struct stat info {};
   const mode_t mode = fstat(fd_, &info) == 0 ? (info.st_mode & 0777) : 0644;
   const int fd = WriteBesideAndRename(path_, content, mode, true);

@@ -9,6 +9,11 @@
 // replace or close). ReplaceContent never loses the old content when it fails:
 // the new content goes to a file beside it, is flushed to disk and then
 // renamed over the old one.
+//
+// A file whose mode bits do not let its user write it is write-protected: it
+// is not changed (appends and replacements fail) until AllowWriteProtected.
+// The bits are what counts, not whether a write would go through: the
+// replacement goes through the folder, and root may write any file.
 
 #include "datafiles/FileLines.h"
 
@@ -42,8 +47,14 @@ class TDataFileStream {
   bool ReadLines(TFileLines& lines);
 
   // Replaces the whole content (see above); afterwards the stream is the new
-  // file, still locked, positioned at its end.
+  // file, still locked, positioned at its end, with the old file's mode.
   bool ReplaceContent(std::string_view content);
+
+  bool WriteProtected() const;
+  // The user agreed to changes of this write-protected file.
+  void AllowWriteProtected() { allowWriteProtected_ = true; }
+  // Not write-protected, or allowed all the same.
+  bool MayChange() const { return allowWriteProtected_ || !WriteProtected(); }
 
   // Writes what is pending, unlocks and closes. Safe to call twice.
   bool Close();
@@ -55,6 +66,7 @@ class TDataFileStream {
   std::string path_;
   std::string pending_;
   bool failed_ = false;
+  bool allowWriteProtected_ = false;
 };
 
 // Writes the whole text to a file beside `path`, flushes it and renames it

@@ -78,6 +78,18 @@ double ParseWith(const char* begin, const char* end, char decimalPoint, bool& ok
   return value;
 }
 
+// Logging units pad their fields with blanks, also inside a number ("1 810"):
+// every blank of the line goes. The line is copied only when it has one.
+std::string_view WithoutBlanks(std::string_view line, std::string& scratch) {
+  if (line.find(' ') == std::string_view::npos) return line;
+  scratch.clear();
+  scratch.reserve(line.size());
+  for (const char c : line) {
+    if (c != ' ') scratch.push_back(c);
+  }
+  return scratch;
+}
+
 }  // namespace
 
 double ReadValueField(std::string_view field) {
@@ -239,7 +251,8 @@ bool DudLineQualifies(std::string_view line) {
 }
 
 bool DudLineIsStartupNoise(std::string_view line) {
-  TFieldCursor fields(line, ',', ',');
+  std::string scratch;
+  TFieldCursor fields(WithoutBlanks(line, scratch), ',', ',');
   for (int i = 0; i < 3; ++i) fields.Next();  // record, date, time
   for (int i = 0; i < 4 && !fields.AtEnd(); ++i) {
     if (ReadValueField(fields.Next()) / 100.0 > 30.0) return true;
@@ -249,7 +262,8 @@ bool DudLineIsStartupNoise(std::string_view line) {
 
 void ParseDudLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps, std::int32_t rowNumber,
                   TDateTimeFieldReader& dates, TDateTime& time, std::span<double> values) {
-  TFieldCursor fields(line, ',', ',');
+  std::string scratch;
+  TFieldCursor fields(WithoutBlanks(line, scratch), ',', ',');
   fields.Next();  // record number
   const std::string_view date = fields.Next();
   const std::string_view clock = fields.Next();

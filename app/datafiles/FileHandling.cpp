@@ -83,6 +83,24 @@ void ClearKindFlags(TFileDataRec& rec) {
   rec.IsTembicFile = false;
 }
 
+// Which row a data line holds, asked for the lines in increasing order.
+class TRowCursor {
+ public:
+  TRowCursor(const TRowLines& rowLines, std::size_t firstData) : rowLines_(rowLines), firstData_(firstData) {}
+  // The row of line j (at or after the first data line), or SIZE_MAX for a
+  // line that is no row.
+  std::size_t RowOfLine(std::size_t j) {
+    if (rowLines_.empty()) return j - firstData_;
+    while (next_ < rowLines_.size() && static_cast<std::size_t>(rowLines_[next_]) < j) ++next_;
+    return next_ < rowLines_.size() && static_cast<std::size_t>(rowLines_[next_]) == j ? next_ : SIZE_MAX;
+  }
+
+ private:
+  const TRowLines& rowLines_;
+  std::size_t firstData_;
+  std::size_t next_ = 0;
+};
+
 std::size_t CountCarriageReturns(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
 }
@@ -126,13 +144,13 @@ std::string CleanComment(std::string_view text) {
   std::string clean;
   clean.reserve(text.size());
   for (const char c : text) {
-    if (c == '\r' || c == '\n') continue;
-    clean.push_back(c == '\t' ? ' ' : c);
+    if (c != '\r' && c != '\n' && c != '\t') clean.push_back(c);
   }
   return clean;
 }
 
-TQuorta_Datafile::TQuorta_Datafile(THiddenColumnTest hiddenTest) : hiddenTest_(std::move(hiddenTest)) {}
+TQuorta_Datafile::TQuorta_Datafile(THiddenColumnTest hiddenTest, TChangeProtectedQuestion askChangeProtected)
+    : hiddenTest_(std::move(hiddenTest)), askChangeProtected_(std::move(askChangeProtected)) {}
 
 std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& devices,
                                           std::string_view title) const {
@@ -141,11 +159,11 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
 
   std::vector<std::string> index, names, serials, points, ports, addresses, baudrates, protocols, counts;
   std::vector<std::string> channels, lowers, uppers, hiddens, units, columnNames;
-  const auto addColumn = [&](int number, double lower, double upper, bool hidden, std::string unit,
+  const auto addColumn = [&](int number, std::string lower, std::string upper, bool hidden, std::string unit,
                              std::string name) {
     channels.push_back(std::to_string(number));
-    lowers.push_back(FormatFileNumber(lower));
-    uppers.push_back(FormatFileNumber(upper));
+    lowers.push_back(std::move(lower));
+    uppers.push_back(std::move(upper));
     hiddens.push_back(hidden ? "1" : "0");
     units.push_back(std::move(unit));
     columnNames.push_back(std::move(name));
@@ -165,13 +183,14 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
     const int channelCount = device.GetChannelCount();
     const bool stateColumn = HasStateColumn(rec, device);
     counts.push_back(std::to_string(channelCount + (stateColumn ? 1 : 0)));
-    if (stateColumn) addColumn(0, -32768, 32767, true, "", "State");
+    // The state is a 16-bit integer code: its range is written as integers.
+    if (stateColumn) addColumn(0, "-32768", "32767", true, "", "State");
     const bool familyHidesFirst = !rec.StatesLayout && HidesFirstColumnByFamily(device) && rec.HasStates;
     for (int c = 0; c < channelCount; ++c) {
       const TDeviceChannel& channel = *device.GetChannel(c);
       const bool hidden = familyHidesFirst ? c == 0 : ValueChannelHidden(rec, c);
-      addColumn(c + (stateColumn ? 1 : 0), channel.LowerRange(), channel.UpperRange(), hidden, channel.Unit(),
-                channel.Name());
+      addColumn(c + (stateColumn ? 1 : 0), FormatFileNumber(channel.LowerRange()),
+                FormatFileNumber(channel.UpperRange()), hidden, channel.Unit(), channel.Name());
     }
   }
   rec.ColumnCount = (rec.HasTimeStamps ? 2 : 1) + static_cast<std::int32_t>(columnNames.size()) + 1;
@@ -277,14 +296,19 @@ int TQuorta_Datafile::AppendLine(TFileDataRec& rec, std::string_view text) const
 }
 
 int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                                  const TCommentArray& comments) const {
+                                  const TCommentArray& comments, const TRowLines& rowLines) const {
   // Only own files are rewritten: the foreign kinds have another layout.
   if (!rec.Stream || !rec.Stream->IsOpen() || rec.IsXmlFile || rec.IsDudFile || rec.IsTembicFile) return 1;
   try {
+    if (!rec.Stream->MayChange()) {
+      if (!askChangeProtected_ || !askChangeProtected_(rec.FileName)) return 1;
+      rec.Stream->AllowWriteProtected();
+    }
     TFileLines lines;
     if (!rec.Stream->ReadLines(lines)) return 1;
     const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
                                                          : lines.Count();
+    TRowCursor rows(rowLines, firstData);
     std::string content;
     content.reserve(lines.Text().size() + 1024);
     for (std::size_t j = 0; j < lines.Count(); ++j) {
@@ -294,7 +318,7 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
       if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
       std::string out;
       if (j >= firstData) {
-        const std::size_t i = j - firstData;
+        const std::size_t i = rows.RowOfLine(j);
         if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
           TFieldCursor fields(line, '\t', '\t');
           const int keep = std::max(rec.ColumnCount - 1, 0);
@@ -337,8 +361,8 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
 }
 
 int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                                    const TCommentArray& comments, bool rewrite) const {
-  if (rewrite && RewriteFile(rec, devices, savedComments, comments) != 0) return 1;
+                                    const TCommentArray& comments, bool rewrite, const TRowLines& rowLines) const {
+  if (rewrite && RewriteFile(rec, devices, savedComments, comments, rowLines) != 0) return 1;
   const bool flushed = !rec.Stream || rec.Stream->Close();
   rec.Stream.reset();
   return flushed ? 0 : 1;
@@ -346,18 +370,23 @@ int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& device
 
 int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                                      const TCommentArray& comments, std::string_view title,
-                                     const std::string& newName) const {
+                                     const std::string& newName, const TRowLines& rowLines) const {
   try {
     std::error_code error;
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
       if (rec.Stream && !rec.Stream->Flush()) return 1;
       if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) return 1;
+      // The copy is the user's new file: a protection of the old one does
+      // not carry over to it.
+      std::filesystem::permissions(newName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                   error);
+      if (error) return 1;
       ReleaseFile(rec);
       rec.FileName = newName;
       std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);
       if (!stream) return 1;
       rec.Stream = std::move(stream);
-      return RewriteFile(rec, devices, savedComments, comments);
+      return RewriteFile(rec, devices, savedComments, comments, rowLines);
     }
     rec.FileName = newName;
     return CreateDataFile(rec, devices, title);

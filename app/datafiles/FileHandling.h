@@ -28,6 +28,10 @@ class TAbstractDevice;
 class TDeviceList;
 
 using TCommentArray = std::vector<std::string>;
+// The 0-based file line of each row of a loaded file: loading passes over
+// blank and short lines, so row i need not be line FirstDataLine + i. Empty
+// when it is (a recording writes one line per row).
+using TRowLines = std::vector<std::int32_t>;
 
 inline constexpr std::int32_t kNoRecordingDuration = -99999;
 
@@ -82,12 +86,17 @@ using THiddenColumnTest = std::function<bool(std::string_view sensorId, std::str
 
 // Number texts of the files: two decimals, '.'.
 std::string FormatFileNumber(double value);
-// Comments go into one field: CR and LF are removed, TAB becomes a blank.
+// Comments go into one field: TAB, CR and LF are removed.
 std::string CleanComment(std::string_view text);
+
+// Asked before a write-protected file (see TDataFileStream) is changed: the
+// file's full path in, true when the user agrees.
+using TChangeProtectedQuestion = std::function<bool(const std::string& path)>;
 
 class TQuorta_Datafile {
  public:
-  explicit TQuorta_Datafile(THiddenColumnTest hiddenTest = {});
+  // Without a question a write-protected file is never changed.
+  explicit TQuorta_Datafile(THiddenColumnTest hiddenTest = {}, TChangeProtectedQuestion askChangeProtected = {});
 
   // The header text (UTF-8); empty when there are no devices or the record
   // is not valid. Sets ColumnCount; a negative interval becomes 0.
@@ -99,12 +108,15 @@ class TQuorta_Datafile {
   int AppendLine(TFileDataRec& rec, std::string_view text) const;
   // Brings RecordCount, measuring points, the comment and changed data-line
   // comments up to date in the file. Saved comments follow the current ones.
+  // Row i's comment goes onto line rowLines[i]. A write-protected file is
+  // rewritten only when the question says yes; else 1 and the file as it was.
   int RewriteFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                  const TCommentArray& comments) const;
+                  const TCommentArray& comments, const TRowLines& rowLines = {}) const;
   int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                    const TCommentArray& comments, bool rewrite) const;
+                    const TCommentArray& comments, bool rewrite, const TRowLines& rowLines = {}) const;
   int SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                     const TCommentArray& comments, std::string_view title, const std::string& newName) const;
+                     const TCommentArray& comments, std::string_view title, const std::string& newName,
+                     const TRowLines& rowLines = {}) const;
 
   // Opens the file, loads its lines, recognises its kind and reads its
   // header into `rec` and new devices appended to `devices`. On failure the
@@ -125,6 +137,7 @@ class TQuorta_Datafile {
 
  private:
   THiddenColumnTest hiddenTest_;
+  TChangeProtectedQuestion askChangeProtected_;
 };
 
 // The kind of a file by its title line.

@@ -5,6 +5,7 @@
 #include "devices/DeviceList.h"
 
 #include <cmath>
+#include <exception>
 
 namespace quorta {
 
@@ -37,10 +38,31 @@ void TAbstractFileThread::Abort() {
 void TAbstractFileThread::Execute() {
   SetReturnValue(kFileThreadWorking);
   progress_.store(0);
-  if (!Terminated() && !abort_.load()) DoWork();
-  if (!Terminated() && !abort_.load()) Synchronize([this] { FinishWork(); });
+  // A failure inside the work ends it like a failed step: the page polls for
+  // the done value and must see it, with the abort flag as the failure.
+  try {
+    if (!Terminated() && !abort_.load()) DoWork();
+    if (!Terminated() && !abort_.load()) Synchronize([this] { FinishWork(); });
+  } catch (const std::exception& e) {
+    FailWork(e.what());
+  } catch (...) {
+    FailWork("unknown exception");
+  }
   progress_.store(100);
   SetReturnValue(kFileThreadDone);
+}
+
+void TAbstractFileThread::FailWork(const std::string& text) {
+  {
+    std::lock_guard lock(errorMutex_);
+    workError_ = text;
+  }
+  abort_.store(true);
+}
+
+std::string TAbstractFileThread::WorkError() const {
+  std::lock_guard lock(errorMutex_);
+  return workError_;
 }
 
 int TLoadFileThread::GetWorkProgress() const { return handler_.LoadProgress(); }

@@ -3,7 +3,9 @@
 // a new data file. The page creates one, starts it, polls GetWorkProgress and
 // ReturnValue (200 while working, 100 when done) from a timer, may Abort it,
 // and frees it once it is done. DoWork runs on the thread; FinishWork runs on
-// the main thread (synchronised) unless the work was aborted or failed.
+// the main thread (synchronised) unless the work was aborted or failed. An
+// exception in either still ends the thread with 100, as a failure
+// (AbortRequested, WorkError).
 
 #include "datafiles/FileHandling.h"
 #include "datafiles/FileLines.h"
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,10 @@ class TAbstractFileThread : public TThread {
   int Progress() const { return progress_.load(); }
   // Sets the thread's abort flag and the handler's.
   void Abort();
+  // Set by Abort and by a failed step of the work.
   bool AbortRequested() const { return abort_.load(); }
+  // The text of an exception that ended the work; empty when none did.
+  std::string WorkError() const;
   int PageIndex() const { return pageIndex_; }
   std::uint8_t AsShownInGrid() const { return asShownInGrid_; }
   // The thread's copy of the page's record (read it once the thread is done).
@@ -61,8 +67,12 @@ class TAbstractFileThread : public TThread {
   std::atomic<bool> abort_{false};
 
  private:
+  void FailWork(const std::string& text);
+
   int pageIndex_;
   std::uint8_t asShownInGrid_;
+  mutable std::mutex errorMutex_;
+  std::string workError_;
 };
 
 // Turns the lines of a file whose header was read into the handler's arrays.

@@ -22,6 +22,8 @@ namespace {
 
 // Rows between looks at the abort flag and progress updates.
 constexpr std::size_t kRowStep = 4096;
+// Rows a load allocates first, and the least it grows by.
+constexpr std::size_t kFirstRows = 1024;
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -33,6 +35,14 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
+}
+
+// Exactly `rows` elements in storage of exactly that size.
+template <typename T>
+void SetRowCount(std::vector<T>& storage, std::size_t rows) {
+  if (rows > storage.capacity()) storage.reserve(rows);
+  storage.resize(rows);
+  if (rows < storage.capacity()) storage.shrink_to_fit();
 }
 
 }  // namespace
@@ -75,6 +85,7 @@ void TMeasDataHandler::AllocateRows(int rows, int channels) {
   storedValues_.assign(channelCount, TChartValues());
   for (auto& column : storedValues_) column.Assign(rowCount, 0.0);
   fileComments_.clear();
+  rowLines_ = {};
   commentsChanged_ = false;
   // The shown arrays start as copies (sharing storage until changed).
   shownTimes_ = storedTimes_;
@@ -212,12 +223,14 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
     return false;
   };
 
-  // One pass: the lines after the header are an upper bound of the rows
-  // (lines that do not qualify are rare), the arrays are cut to the rows
-  // found afterwards.
-  const std::size_t capacity = total > first ? total - first : 0;
-  if (capacity > static_cast<std::size_t>(INT32_MAX)) return 1;
-  AllocateRows(static_cast<int>(capacity), channels);
+  // One pass. The rows grow as lines qualify rather than being allocated for
+  // every line after the header: a file padded with blank or short lines must
+  // not cost a row of every channel per line. When the rows run out, the
+  // share of the data bytes read so far projects the rows of the whole file,
+  // so that a usual file grows once, to about its size.
+  const std::size_t upper = total > first ? total - first : 0;
+  if (upper > static_cast<std::size_t>(INT32_MAX)) return 1;
+  AllocateRows(0, channels);
   // The shown arrays share the stored ones again once these are filled;
   // until then the stored arrays alone hold the storage, so that filling
   // them copies nothing.
@@ -227,20 +240,46 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   for (auto& column : shownValues_) column.Clear();
   ownProgress_.store(50);
 
-  std::vector<double*> columns;
-  for (auto& column : storedValues_) columns.push_back(column.Own().data());
-  double* times = storedTimes_.Own().data();
-  double* indexes = storedIndexes_.Own().data();
+  std::vector<double*> columns(storedValues_.size());
+  double* times = nullptr;
+  double* indexes = nullptr;
   std::vector<std::string>* comments = kind == Kind::Own ? &storedComments_.Own() : nullptr;
+  std::size_t capacity = 0;
+  const auto resizeRows = [&](std::size_t rows) {
+    for (std::size_t c = 0; c < storedValues_.size(); ++c) {
+      auto& storage = storedValues_[c].Own();
+      SetRowCount(storage, rows);
+      columns[c] = storage.data();
+    }
+    SetRowCount(storedTimes_.Own(), rows);
+    SetRowCount(storedIndexes_.Own(), rows);
+    times = storedTimes_.Own().data();
+    indexes = storedIndexes_.Own().data();
+    if (comments) SetRowCount(*comments, rows);
+    if (rows > rowLines_.capacity()) rowLines_.reserve(rows);
+    capacity = rows;
+  };
+  const char* text = lines.Text().data();
+  const std::size_t dataBegin = first < total ? static_cast<std::size_t>(lines.Line(first).data() - text) : 0;
+  const std::size_t dataBytes = lines.Text().size() - std::min(dataBegin, lines.Text().size());
+  const auto grow = [&](std::size_t row, std::size_t readUpTo) {
+    std::size_t rows = capacity + std::max(capacity / 2, kFirstRows);
+    const std::size_t read = readUpTo - dataBegin;
+    if (read > 0) {
+      const double projected = static_cast<double>(row) * static_cast<double>(dataBytes) / static_cast<double>(read);
+      rows = std::max(rows, static_cast<std::size_t>(projected * (1.0 + 1.0 / 16)));
+    }
+    resizeRows(std::min(rows, upper));
+  };
+
   std::vector<double> values(static_cast<std::size_t>(channels));
   TDateTimeFieldReader dates(CurrentYear());
-
   std::size_t row = 0;
   bool keptOne = false;
   for (std::size_t j = first; j < total; ++j) {
     if (((j - first) & (kRowStep - 1)) == 0) {
       if (aborted_.load()) return 1;
-      ownProgress_.store(50 + static_cast<int>(50 * (j - first) / capacity));
+      ownProgress_.store(50 + static_cast<int>(50 * (j - first) / upper));
       lines.ReleaseBefore(j);
     }
     const std::string_view line = lines.Line(j);
@@ -249,35 +288,28 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
     if (kind == Kind::Own ? linkcommon::Trim(line).empty() : !qualifies(line, keptOne)) continue;
     const auto number = static_cast<std::int32_t>(row + 1);
     TDateTime time = 0;
+    std::string_view comment;
     switch (kind) {
       case Kind::Own: {
         std::size_t separators = 0;
-        const std::string_view comment =
-            ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values, &separators);
+        comment = ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values, &separators);
         if (separators < static_cast<std::size_t>(channels)) continue;
-        if (!comment.empty()) (*comments)[row] = linkcommon::AnyTextToUtf8(comment);
         break;
       }
       case Kind::Tembic: ParseTembicLine(line, time, values); break;
       case Kind::Dud: ParseDudLine(line, plan, rec.HasTimeStamps, number, dates, time, values); break;
     }
+    if (row == capacity) grow(row, static_cast<std::size_t>(line.data() - text));
+    if (!comment.empty()) (*comments)[row] = linkcommon::AnyTextToUtf8(comment);
     times[row] = time;
     indexes[row] = number;
     for (std::size_t c = 0; c < values.size(); ++c) columns[c][row] = values[c];
+    rowLines_.push_back(static_cast<std::int32_t>(j));
     ++row;
   }
-  if (row < capacity) {
-    const bool giveBack = row < capacity / 2;
-    const auto cut = [&](auto& column) {
-      auto& storage = column.Own();
-      storage.resize(row);
-      if (giveBack) storage.shrink_to_fit();
-    };
-    cut(storedTimes_);
-    cut(storedIndexes_);
-    cut(storedComments_);
-    for (auto& column : storedValues_) cut(column);
-  }
+  // A projection that overshot gives its rows back.
+  if (row < capacity) resizeRows(row);
+  if (rowLines_.size() < rowLines_.capacity()) rowLines_.shrink_to_fit();
   rec.RecordCount = static_cast<std::int32_t>(row);
   ShareStoredAsShown();
   ownProgress_.store(100);
@@ -440,9 +472,15 @@ void TMeasDataHandler::UpdateDeviceStates(bool hasMeasuringData) {
 
 TQuorta_Datafile& TMeasDataHandler::DataFile() {
   if (!dataFile_) {
-    dataFile_ = std::make_unique<TQuorta_Datafile>([this](std::string_view sensorId, std::string_view column) {
-      return settings_.IsChannelHidden(sensorId, column);
-    });
+    dataFile_ = std::make_unique<TQuorta_Datafile>(
+        [this](std::string_view sensorId, std::string_view column) {
+          return settings_.IsChannelHidden(sensorId, column);
+        },
+        [this](const std::string& path) {
+          const std::string name = std::filesystem::path(path).filename().string();
+          const std::string question = settings_.GetText(5045) + " \"" + name + "\" " + settings_.GetText(5047);
+          return settings_.MsgBoxText(question, mkConfirmation, mbYesNo) == mrYes;
+        });
   }
   return *dataFile_;
 }
@@ -461,7 +499,7 @@ int TMeasDataHandler::AppendRecord(TFileDataRec& rec) {
 
 int TMeasDataHandler::RewriteFile(TFileDataRec& rec) {
   if (!devices_) return 1;
-  const int result = DataFile().RewriteFile(rec, *devices_, fileComments_, storedComments_.Values());
+  const int result = DataFile().RewriteFile(rec, *devices_, fileComments_, storedComments_.Values(), rowLines_);
   if (result == 0) commentsChanged_ = false;
   return result;
 }
@@ -469,7 +507,7 @@ int TMeasDataHandler::RewriteFile(TFileDataRec& rec) {
 int TMeasDataHandler::SaveFileAs(TFileDataRec& rec, const std::string& newName) {
   if (!devices_) return 1;
   const int result = DataFile().SaveDataFileAs(rec, *devices_, fileComments_, storedComments_.Values(),
-                                               settings_.ProductTitle(), newName);
+                                               settings_.ProductTitle(), newName, rowLines_);
   if (result == 0) commentsChanged_ = false;
   return result;
 }
@@ -478,7 +516,7 @@ int TMeasDataHandler::CloseFile(TFileDataRec& rec, bool rewrite) {
   if (!rec.Stream) return 0;
   static const TDeviceList kNoDevices;
   const TDeviceList& devices = devices_ ? *devices_ : kNoDevices;
-  return DataFile().CloseDataFile(rec, devices, fileComments_, storedComments_.Values(), rewrite);
+  return DataFile().CloseDataFile(rec, devices, fileComments_, storedComments_.Values(), rewrite, rowLines_);
 }
 
 std::vector<int> TMeasDataHandler::ExportChannels(bool allChannels) const {

@@ -225,6 +225,8 @@ class TMeasDataHandler {
   // Appends the devices' current values; when comments were edited since the
   // last write, the comment column is rewritten too.
   int AppendRecord(TFileDataRec& rec);
+  // Rewrites, save-as and closes with rewrite ask the user (texts 5045 and
+  // 5047, Yes/No) before they change a write-protected file.
   int RewriteFile(TFileDataRec& rec);
   int SaveFileAs(TFileDataRec& rec, const std::string& newName);
   int CloseFile(TFileDataRec& rec, bool rewrite);
@@ -295,6 +297,9 @@ class TMeasDataHandler {
   // The comments as the file holds them, taken when the first comment is
   // edited; empty until then.
   TCommentArray fileComments_;
+  // The file line of each row of a loaded file (blank and short lines are
+  // not rows); empty for a recording, whose rows are its lines in order.
+  TRowLines rowLines_;
   std::vector<std::string> deviceSettingLines_;
 };
 

@@ -162,6 +162,8 @@ inline constexpr std::string_view kHandlerTexts =
     "1210\tISO code\tISO-Code\n"
     "1211\tSAE class\tSAE-Klasse\n"
     "1212\tNAS class\tNAS-Klasse\n"
+    "5045\tThe file\tDie Datei\n"
+    "5047\tis write-protected. Change it anyway?\tist schreibgeschützt. Trotzdem ändern?\n"
     "5082\tLoading the data...\tDaten werden geladen...\n"
     "7007\tThe device answers.\tDas Gerät antwortet.\n"
     "7008\tThe device does not answer.\tDas Gerät antwortet nicht.\n";

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace quorta {
 namespace {
@@ -264,6 +266,8 @@ TEST_F(DataHandlerTest, LoggingUnitCsvDropsTheUnsettledFirstLines) {
   ASSERT_EQ(handler->RowCount(), 3);
   EXPECT_DOUBLE_EQ(handler->StoredTime(0), At(2009, 2, 1, 10, 21, 0));
   EXPECT_THAT(Row(0), ElementsAre(18, 16, 13, 23.2));
+  // Blanks inside the numbers of this line are dropped before reading.
+  EXPECT_THAT(Row(1), ElementsAre(18.5, 16.5, 13.5, 23.3));
   EXPECT_THAT(Row(2), ElementsAre(40, 17, 14, 23.4));
 }
 
@@ -373,6 +377,104 @@ TEST_F(DataHandlerTest, EditedCommentIsWrittenWithTheNextRecord) {
   EXPECT_EQ(handler->StoredComment(1), "");
   EXPECT_FALSE(handler->CommentsChanged());
   EXPECT_EQ(handler->CloseFile(rec, false), 0);
+}
+
+// Loading passes over blank and short lines; a comment edited on a row must
+// still go onto that row's own line and leave the other rows' comments.
+TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines) {
+  const std::string path = program.DataFile("gaps.dat");
+  std::filesystem::copy_file(testing::SourceFixturePath("own_gaps.dat"), path);
+  const auto before = testing::FileLines(path);
+  ASSERT_EQ(before.size(), 32u);
+  LoadedFile file;
+  file.rec.FileName = path;
+  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
+  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
+  handler->BindDevices(&file.devices, file.rec, false);
+  ASSERT_EQ(handler->RowCount(), 3);
+  EXPECT_EQ(handler->StoredComment(1), "sensor restarted");
+
+  handler->SetComment(0, "start", true);
+  handler->SetComment(2, "valve closed", true);
+  ASSERT_EQ(handler->RewriteFile(file.rec), 0);
+  auto after = testing::FileLines(path);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[27], before[27] + "\tstart");
+  EXPECT_EQ(after[28], "");
+  EXPECT_EQ(after[29], before[29]);
+  EXPECT_EQ(after[30], before[30]);
+  EXPECT_EQ(after[31], before[31] + "\tvalve closed");
+
+  // The middle row's line, between the two gaps, is found the same way.
+  handler->SetComment(1, "sensor ok", true);
+  ASSERT_EQ(handler->CloseFile(file.rec, true), 0);
+  after = testing::FileLines(path);
+  EXPECT_THAT(after[29], ::testing::EndsWith("\t-1.00\tsensor ok"));
+  EXPECT_EQ(after[30], before[30]);
+  EXPECT_EQ(after[31], before[31] + "\tvalve closed");
+
+  TMeasDataHandler reader(*program.settings);
+  LoadedFile again;
+  again.rec.FileName = path;
+  ASSERT_EQ(reader.ReadFile(again.rec, again.devices, again.lines), 0);
+  ASSERT_EQ(reader.LoadData(again.rec, again.devices, again.lines), 0);
+  TQuorta_Datafile::ReleaseFile(again.rec);
+  ASSERT_EQ(reader.RowCount(), 3);
+  EXPECT_EQ(reader.StoredComment(0), "start");
+  EXPECT_EQ(reader.StoredComment(1), "sensor ok");
+  EXPECT_EQ(reader.StoredComment(2), "valve closed");
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(reader.StoredValue(0, row), handler->StoredValue(0, row)) << row;
+}
+
+// A file the user made read-only (in a folder that lets the rewrite's
+// replacement through) is changed only after a Yes, also for root, whom the
+// mode bits do not stop.
+TEST_F(DataHandlerTest, WriteProtectedFileIsRewrittenOnlyWhenTheUserAgrees) {
+  const std::string path = program.DataFile("protected.dat");
+  std::filesystem::copy_file(testing::SourceFixturePath("own_tab.dat"), path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  LoadedFile file;
+  file.rec.FileName = path;
+  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
+  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
+  handler->BindDevices(&file.devices, file.rec, false);
+  handler->SetComment(0, "edited", true);
+  const std::string original = testsupport::ReadTextFile(path);
+  auto& ui = program.ui;
+
+  struct Case {
+    std::optional<int> answer;  // none: the box is closed
+    int result;
+  };
+  for (const Case& c : {Case{mrNo, 1}, Case{std::nullopt, 1}, Case{mrYes, 0}}) {
+    SCOPED_TRACE(c.answer.value_or(-1));
+    ui.messages.clear();
+    if (c.answer) ui.messageAnswers.push_back(*c.answer);
+    EXPECT_EQ(handler->RewriteFile(file.rec), c.result);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "The file \"protected.dat\" is write-protected. Change it anyway?");
+    EXPECT_EQ(ui.messages[0].kind, mkConfirmation);
+    EXPECT_EQ(ui.messages[0].buttons, mbYesNo);
+    EXPECT_EQ(handler->CommentsChanged(), c.result != 0);
+    if (c.result != 0) {
+      EXPECT_EQ(testsupport::ReadTextFile(path), original);
+    }
+  }
+  EXPECT_THAT(testing::FileLines(path)[27], ::testing::EndsWith("\t13.00\tedited"));
+  // The file stays protected; what the user agreed to holds while it is open.
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                std::filesystem::perms::others_read);
+  ui.messages.clear();
+  handler->SetComment(0, "edited again", true);
+  EXPECT_EQ(handler->RewriteFile(file.rec), 0);
+  EXPECT_TRUE(ui.messages.empty());
+
+  // Saved under a new name, the copy is the user's own: no question.
+  ASSERT_EQ(handler->SaveFileAs(file.rec, program.DataFile("copy.dat")), 0);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(handler->CloseFile(file.rec, false), 0);
 }
 
 TEST_F(DataHandlerTest, ChannelsOfThreeDevicesAndSharedQuantities) {

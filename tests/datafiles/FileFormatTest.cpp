@@ -45,6 +45,17 @@ void SetValues(TDeviceList& devices, double base, int stateCode) {
 
 class OwnFormatTest : public ::testing::Test {
  protected:
+  // A recording of two QLX devices holding one record, still open.
+  TFileDataRec CreateWithOneRecord(const std::string& name, TDeviceList& devices) {
+    AddTwoQlxDevices(devices);
+    TFileDataRec rec = RecordingRecord(dir.File(name));
+    EXPECT_EQ(file.CreateDataFile(rec, devices, "Quorta"), 0);
+    rec.RecordCount = 1;
+    SetValues(devices, 1, 0);
+    EXPECT_EQ(file.AppendRecord(rec, devices), 0);
+    return rec;
+  }
+
   testsupport::TempDir dir;
   TQuorta_Datafile file;
 };
@@ -72,10 +83,12 @@ TEST_F(OwnFormatTest, RecordingOfTwoQlxDevicesWithStatesHasAStateColumnPerDevice
   EXPECT_EQ(lines[12], "Address\ta\tb");
   EXPECT_EQ(lines[15], "ChannelCount\t4\t4");
   EXPECT_EQ(lines[17], "Channel\t0\t1\t2\t3\t0\t1\t2\t3");
-  EXPECT_EQ(lines[18], "LowerRange\t-32768.00\t0.00\t-20.00\t0.00\t-32768.00\t0.00\t-20.00\t0.00");
+  // The State column's range is that of a 16-bit code, written as integers.
+  EXPECT_EQ(lines[18], "LowerRange\t-32768\t0.00\t-20.00\t0.00\t-32768\t0.00\t-20.00\t0.00");
+  EXPECT_EQ(lines[19], "UpperRange\t32767\t100.00\t120.00\t10.00\t32767\t100.00\t120.00\t10.00");
   EXPECT_EQ(lines[20], "Hidden\t1\t0\t0\t0\t1\t0\t0\t0");
   EXPECT_EQ(lines[21], "Unit\t\t%\t°C\tl/min\t\t%\t°C\tl/min");
-  EXPECT_EQ(lines[23], "Comment\tfirst linesecond");
+  EXPECT_EQ(lines[23], "Comment\tfirstlinesecond");
   EXPECT_EQ(lines[25], "*Data*");
   EXPECT_EQ(lines[26], "Date\tTime\tState\tSatLevel\tTemp\tFlow\tState\tSatLevel\tTemp\tFlow");
   EXPECT_EQ(rec.FirstDataLine, 27);
@@ -106,7 +119,7 @@ TEST_F(OwnFormatTest, RecordingReadsBackIntoTheSameDevicesAndColumns) {
   EXPECT_EQ(read.ColumnCount, rec.ColumnCount);
   EXPECT_EQ(read.Interval, 60000);
   EXPECT_EQ(read.StartTime, rec.StartTime);
-  EXPECT_EQ(read.Comment, "first linesecond");
+  EXPECT_EQ(read.Comment, "firstlinesecond");
   EXPECT_EQ(read.MeasPoints, "Tank 1\tTank 2\t");
   ASSERT_EQ(loaded.Count(), 2);
   for (int d = 0; d < 2; ++d) {
@@ -277,6 +290,45 @@ TEST(DataFieldsTest, DatesAndTimesOfDataLines) {
   EXPECT_EQ(reader.Read("garbage", "10:20:00"), 0);
 }
 
+TEST(DataFieldsTest, CommentsLoseTabsAndLineBreaks) {
+  struct Case {
+    const char* text;
+    const char* clean;
+  };
+  for (const Case& c : {Case{"plain", "plain"}, Case{"tab\there", "tabhere"}, Case{"two\r\nlines", "twolines"},
+                        Case{"\t\r\n", ""}, Case{" kept  blanks ", " kept  blanks "},
+                        Case{"a;b\tc\nd\re", "a;bcde"}}) {
+    EXPECT_EQ(CleanComment(c.text), c.clean) << c.text;
+  }
+}
+
+// Logging units write values in hundredths, padded with blanks that may
+// stand inside a number too.
+TEST(DataFieldsTest, LoggingUnitLinesReadWithoutTheirBlanks) {
+  TDeviceList devices;
+  devices.Add(testing::MakeQlx("DK77 V1.02", 1, '+'));
+  const TColumnPlan plan = MakeColumnPlan(devices);
+  ASSERT_EQ(plan.ChannelCount, 3);
+  struct Case {
+    const char* line;
+    std::vector<double> values;
+    bool noise;
+  };
+  for (const Case& c : {Case{"2,01/02/2009,10:21:00,1810,1600,2320", {18.1, 16, 23.2}, false},
+                        Case{"2,01/02/2009,10:21:00,1 810,16 00, 2 320 ", {18.1, 16, 23.2}, false},
+                        Case{"2, 01/02/ 2009 , 10:21: 00 ,- 5,x,", {-0.05, -1, -1}, false},
+                        Case{"1,01/02/2009,10:20:00,3 500,1600,2310", {35, 16, 23.1}, true}}) {
+    TDateTimeFieldReader dates(2026);
+    TDateTime time = 0;
+    std::vector<double> values(3);
+    ASSERT_TRUE(DudLineQualifies(c.line)) << c.line;
+    EXPECT_EQ(DudLineIsStartupNoise(c.line), c.noise) << c.line;
+    ParseDudLine(c.line, plan, true, 7, dates, time, values);
+    EXPECT_DOUBLE_EQ(time, *TryEncodeDateTime({2009, 2, 1, 10, c.noise ? 20 : 21, 0, 0, 0})) << c.line;
+    EXPECT_THAT(values, ::testing::Pointwise(::testing::DoubleEq(), c.values)) << c.line;
+  }
+}
+
 TEST_F(OwnFormatTest, CommentRewriteChangesOnlyTheCommentColumn) {
   TDeviceList devices;
   AddTwoQlxDevices(devices);
@@ -303,7 +355,7 @@ TEST_F(OwnFormatTest, CommentRewriteChangesOnlyTheCommentColumn) {
   EXPECT_EQ(after[3], "RecordCount\t3");
   EXPECT_EQ(after[10], "MeasPoint\tTank 1 new\tTank 2");
   EXPECT_EQ(after[23], "Comment\tchanged");
-  EXPECT_EQ(after[28], before[28] + "\tvalve; opened now");
+  EXPECT_EQ(after[28], before[28] + "\tvalve; openednow");
   EXPECT_EQ(saved[1], comments[1]);
   EXPECT_EQ(rec.SavedComment, "changed");
 
@@ -332,14 +384,50 @@ TEST_F(OwnFormatTest, FailedRewriteLeavesTheFileAsItWas) {
   TQuorta_Datafile::ReleaseFile(rec);
 }
 
+// Without a way to ask, a file whose mode bits deny writing stays as it is,
+// whether the process could write it (root) or only replace it (its folder).
+TEST_F(OwnFormatTest, WriteProtectedFileIsNeitherRewrittenNorAppendedTo) {
+  TDeviceList devices;
+  TFileDataRec rec = CreateWithOneRecord("p.dat", devices);
+  ASSERT_FALSE(HasFailure());
+  TCommentArray none;
+  ASSERT_EQ(file.CloseDataFile(rec, devices, none, none, false), 0);
+  std::filesystem::permissions(rec.FileName, std::filesystem::perms::owner_read);
+  const std::string before = testsupport::ReadTextFile(rec.FileName);
+
+  TFileDataRec read;
+  read.FileName = rec.FileName;
+  TDeviceList loaded;
+  TFileLines lines;
+  ASSERT_EQ(file.ReadHeader(read, loaded, lines), 0);
+  EXPECT_TRUE(read.Stream->WriteProtected());
+  TCommentArray saved(1);
+  const TCommentArray comments = {"note"};
+  read.Comment = "changed";
+  EXPECT_EQ(file.RewriteFile(read, loaded, saved, comments), 1);
+  EXPECT_EQ(saved[0], "");
+  read.RecordCount = 2;
+  EXPECT_EQ(file.AppendRecord(read, loaded), 1);
+  TQuorta_Datafile::ReleaseFile(read);
+  EXPECT_EQ(testsupport::ReadTextFile(rec.FileName), before);
+  EXPECT_FALSE(std::filesystem::exists(rec.FileName + ".~new"));
+
+  // Answered Yes, the same rewrite goes through.
+  const TQuorta_Datafile asking({}, [&](const std::string& path) { return path == rec.FileName; });
+  TDeviceList again;
+  ASSERT_EQ(asking.ReadHeader(read, again, lines), 0);
+  read.Comment = "changed";
+  EXPECT_EQ(asking.RewriteFile(read, again, saved, comments), 0);
+  EXPECT_EQ(saved[0], "note");
+  TQuorta_Datafile::ReleaseFile(read);
+  EXPECT_EQ(FileLines(rec.FileName)[23], "Comment\tchanged");
+  EXPECT_THAT(FileLines(rec.FileName)[27], ::testing::EndsWith("\tnote"));
+}
+
 TEST_F(OwnFormatTest, SaveAsCopiesAnOpenFileAndRefusesAnExistingTarget) {
   TDeviceList devices;
-  AddTwoQlxDevices(devices);
-  TFileDataRec rec = RecordingRecord(dir.File("a.dat"));
-  ASSERT_EQ(file.CreateDataFile(rec, devices, "Quorta"), 0);
-  rec.RecordCount = 1;
-  SetValues(devices, 1, 0);
-  ASSERT_EQ(file.AppendRecord(rec, devices), 0);
+  TFileDataRec rec = CreateWithOneRecord("a.dat", devices);
+  ASSERT_FALSE(HasFailure());
   TCommentArray saved(1);
   const TCommentArray comments = {"note"};
   ASSERT_EQ(file.SaveDataFileAs(rec, devices, saved, comments, "Quorta", dir.File("b.dat")), 0);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 namespace quorta {
 namespace {
@@ -74,6 +76,47 @@ TEST_F(FileThreadsTest, AbortedLoadSkipsTheFinish) {
   ASSERT_TRUE(thread.WaitFor(20s));
   EXPECT_EQ(thread.ReturnValue(), kFileThreadDone);
   EXPECT_FALSE(finished);
+  TQuorta_Datafile::ReleaseFile(rec);
+}
+
+// A step that throws still ends the thread with the done value, as a
+// failure, so the page's timer sees the end without an abort.
+TEST_F(FileThreadsTest, ExceptionInTheWorkEndsTheThreadAsAFailure) {
+  ReadFixture("own_tab.dat");
+  enum class Step { Load, Finish, Save };
+  for (const Step step : {Step::Load, Step::Finish, Step::Save}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    handler.SetAborted(false);
+    handler.OnProgressMessage = nullptr;
+    if (step == Step::Load) handler.OnProgressMessage = [](const std::string&, int) { throw std::runtime_error("disk gone"); };
+    std::unique_ptr<TAbstractFileThread> thread;
+    bool finished = false;
+    if (step == Step::Save) {
+      // The rows of the load before, as the page's record would count them.
+      rec.RecordCount = handler.RowCount();
+      ASSERT_GT(rec.RecordCount, 0);
+      rec.ExportFileName = program.DataFile("thrown.dat");
+      auto save = std::make_unique<TSaveFileThread>(handler, 0, 0, devices, rec, "Quorta", &dispatcher);
+      save->OnLineWritten = [](std::size_t, std::size_t) { throw std::runtime_error("disk gone"); };
+      thread = std::move(save);
+    } else {
+      auto load = std::make_unique<TLoadFileThread>(handler, 0, 0, devices, &lines, rec, &dispatcher);
+      load->OnFinishWork = [&finished, step] {
+        if (step == Step::Finish) throw std::runtime_error("disk gone");
+        finished = true;
+      };
+      thread = std::move(load);
+    }
+    thread->Start();
+    ASSERT_TRUE(thread->WaitFor(20s));
+    EXPECT_EQ(thread->ReturnValue(), kFileThreadDone);
+    EXPECT_EQ(thread->Progress(), 100);
+    EXPECT_TRUE(thread->AbortRequested());
+    EXPECT_EQ(thread->WorkError(), "disk gone");
+    EXPECT_EQ(thread->FatalError(), "");
+    EXPECT_FALSE(finished);
+  }
+  handler.OnProgressMessage = nullptr;
   TQuorta_Datafile::ReleaseFile(rec);
 }
 
