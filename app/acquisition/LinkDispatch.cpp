@@ -6,7 +6,7 @@
 #include "serlink32/serlink32.h"
 #include "tcplink32/tcplink32.h"
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 std::string CopyText(const char* text) { return text ? std::string(text) : std::string(); }
@@ -140,4 +140,4 @@ TLinks& LibraryLinks() {
   return links;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorta {
+namespace quorta::inline core {
 
 // Where a call goes. Serial protocols use Port (COM number), BusAddress
 // (character code or fieldbus address) and Baudrate; network protocols use
@@ -64,4 +64,4 @@ class TLinks {
 // only one scan or measuring thread talks to the links at a time.
 TLinks& LibraryLinks();
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 constexpr double kRestMs = 500;
@@ -264,4 +264,4 @@ void TMeasThread::QueueClearStatus() {
   dispatcher_.Queue([settings] { settings->ShowStatus(3000, 1, ""); });
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -19,11 +19,16 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TAbstractDevice;
 class TDeviceList;
+}  // namespace quorta::devices
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 
 // Keeps the answer lines whose mask character is '0' and drops the others;
 // lines beyond the mask stay. A mask without '1' leaves the text as it is.
@@ -121,4 +126,4 @@ class TMeasThread : public TAbstractMeasThread {
   bool polledThisSecond_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

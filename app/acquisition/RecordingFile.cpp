@@ -12,7 +12,7 @@
 #include <cmath>
 #include <filesystem>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,4 +172,4 @@ TRecordingFileResult PrepareRecordingFile(TFileDataRec& rec, TDeviceList& device
   return TRecordingFileResult::Created;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

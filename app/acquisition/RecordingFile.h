@@ -12,11 +12,16 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TDeviceList;
-class TMeasDataHandler;
+}  // namespace quorta::devices
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
+class TMeasDataHandler;
 
 // Intervals and durations must be longer than this many seconds.
 inline constexpr double kMinimumRecordingSeconds = 9;
@@ -89,4 +94,4 @@ TRecordingFileResult PrepareRecordingFile(TFileDataRec& rec, TDeviceList& device
 // folder), which is then stored; no value when the user picks none.
 std::optional<std::string> ChooseRecordingFolder(TProgSettings& settings);
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace quorta {
+namespace quorta::inline core {
 
 using namespace std::chrono_literals;
 
@@ -64,4 +64,4 @@ bool TRecordingSession::DurationElapsed(TDateTime now) const {
          now > rec_.StartTime + static_cast<double>(rec_.RecordingDuration) / kSecondsPerDay;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -13,9 +13,12 @@
 #include <functional>
 #include <memory>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TDeviceList;
+}  // namespace quorta::devices
+
+namespace quorta::inline core {
+
 struct TFileDataRec;
 class TMeasDataHandler;
 
@@ -69,4 +72,4 @@ class TRecordingSession {
   std::unique_ptr<TMeasThread> thread_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 // A scan thread finishes its request (at most a few identification calls and
@@ -114,4 +114,4 @@ TScanManager& GetScanManager() {
   return manager;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

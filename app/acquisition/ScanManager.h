@@ -10,9 +10,12 @@
 #include <memory>
 #include <string>
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 class TScanSettings;
 
 // Kinds of scan message: 0 progress, 1 device found, 3 target error.
@@ -70,4 +73,4 @@ class TScanManager {
 // The program's scan manager, created on first use.
 TScanManager& GetScanManager();
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 constexpr int kProtocolTextIds[] = {3033, 3034, 3035, 3036, 3037};
@@ -355,4 +355,4 @@ TScanSettings& GetScanSettings() {
   return settings;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 
 enum TDeviceProtocol : std::uint8_t { dpQLX = 0, dpDMB = 1, dpKTP = 2, dpPXTCP = 3, dpQLXTCP = 4 };
 
@@ -141,4 +144,4 @@ class TScanSettings {
 // The scan settings of the program, created on first use.
 TScanSettings& GetScanSettings();
 
-}  // namespace quorta
+}  // namespace quorta::core

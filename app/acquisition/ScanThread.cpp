@@ -14,7 +14,7 @@
 #include <exception>
 #include <stdexcept>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 constexpr std::uint32_t kFirstQlxAddress = 'a';
@@ -381,4 +381,4 @@ TContinueThread::TContinueThread(const TDeviceList& devices, const std::function
   CloseAllLinks();
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TAbstractDevice;
 class TDeviceList;
-struct TQLXGeneralSensorInfoRec;
 struct TDMBGeneralSensorInfoRec;
+struct TQLXGeneralSensorInfoRec;
+}  // namespace quorta::devices
+
+namespace quorta::inline core {
+
 
 struct TRequestInfoRec {
   std::string TargetText;    // QLX: the address character; fieldbus: decimal address; network: dotted IP
@@ -131,4 +134,4 @@ class TContinueThread : public TScanThread {
                   const TScanEnvironment& environment = {});
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorta {
+namespace quorta::inline core {
 
 TDateTime TSystemClock::Now() { return quorta::Now(); }
 
@@ -43,4 +43,4 @@ int TSimulatedClock::SleepCount() const {
   return sleeps_;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace quorta {
+namespace quorta::inline core {
 
 // Waits a real duration; false when the waiting thread was asked to stop.
 using TRealWait = std::function<bool(std::chrono::milliseconds)>;
@@ -50,4 +50,4 @@ class TSimulatedClock final : public TWallClock {
   int sleeps_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 constexpr std::size_t kFlushThreshold = std::size_t{64} << 10;
 
@@ -152,4 +152,4 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   return true;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

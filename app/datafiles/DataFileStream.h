@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline core {
 
 class TDataFileStream {
  public:
@@ -73,4 +73,4 @@ class TDataFileStream {
 // over `path`. False (and `path` unchanged) on any failure.
 bool ReplaceFileContent(const std::string& path, std::string_view content);
 
-}  // namespace quorta
+}  // namespace quorta::core

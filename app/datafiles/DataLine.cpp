@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -279,4 +279,4 @@ void ParseDudLine(std::string_view line, const TColumnPlan& plan, bool hasTimeSt
   while (channel < values.size()) values[channel++] = -1;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -14,9 +14,12 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TDeviceList;
+}  // namespace quorta::devices
+
+namespace quorta::inline core {
+
 
 // The number in a field, -1 when the trimmed field is not one.
 double ReadValueField(std::string_view field);
@@ -107,4 +110,4 @@ bool DudLineIsStartupNoise(std::string_view line);
 void ParseDudLine(std::string_view line, const TColumnPlan& plan, bool hasTimeStamps, std::int32_t rowNumber,
                   TDateTimeFieldReader& dates, TDateTime& time, std::span<double> values);
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -639,4 +639,4 @@ int TQuorta_Datafile::ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, con
   return 0;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

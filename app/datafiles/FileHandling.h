@@ -22,10 +22,13 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TAbstractDevice;
 class TDeviceList;
+}  // namespace quorta::devices
+
+namespace quorta::inline core {
+
 
 using TCommentArray = std::vector<std::string>;
 // The 0-based file line of each row of a loaded file: loading passes over
@@ -146,4 +149,4 @@ enum class TDataFileKind { Own, Tembic, Dud, Xml };
 // Sets `kind`.
 std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind);
 
-}  // namespace quorta
+}  // namespace quorta::core

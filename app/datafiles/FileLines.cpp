@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 // Pages behind the reader are given back in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
@@ -130,4 +130,4 @@ void TFileLines::Clear() {
   releasedUpTo_ = 0;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

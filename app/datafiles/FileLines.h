@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline core {
 
 class TFileLines {
  public:
@@ -59,4 +59,4 @@ class TFileLines {
   std::size_t releasedUpTo_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

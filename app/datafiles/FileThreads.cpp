@@ -7,7 +7,7 @@
 #include <cmath>
 #include <exception>
 
-namespace quorta {
+namespace quorta::inline core {
 
 TAbstractFileThread::TAbstractFileThread(TMeasDataHandler& handler, std::uint8_t asShownInGrid, int pageIndex,
                                          TDeviceList& devices, TFileLines* lines, const TFileDataRec& rec,
@@ -124,4 +124,4 @@ void TSaveFileThread::DoWork() {
 
 void TSaveFileThread::FinishWork() { progress_.store(100); }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TDeviceList;
+}  // namespace quorta::devices
+
+namespace quorta::inline core {
+
 class TMeasDataHandler;
 
 inline constexpr int kFileThreadWorking = 200;
@@ -116,4 +119,4 @@ class TSaveFileThread final : public TAbstractFileThread {
   std::vector<std::string> exportLines_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

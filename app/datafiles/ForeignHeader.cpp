@@ -19,7 +19,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 // The keywords of the sibling program's header lines, each in its language
@@ -268,4 +268,4 @@ int TQuorta_Datafile::ReadDudHeader(TFileDataRec& rec, TDeviceList& devices, con
   return 0;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

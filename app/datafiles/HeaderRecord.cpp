@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -110,4 +110,4 @@ TDMBGeneralSensorInfoRec MakeDmbRecord(std::string_view serialText, const std::v
   return rec;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

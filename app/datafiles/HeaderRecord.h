@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline core {
 
 // The fields of a header line: split at TAB when the line holds one, else at
 // ';' (older files). Fields are not trimmed.
@@ -42,4 +42,4 @@ TQLXGeneralSensorInfoRec MakeQlxRecord(std::string_view serialText, const std::v
 // so a longer list fails the checker.
 TDMBGeneralSensorInfoRec MakeDmbRecord(std::string_view serialText, const std::vector<THeaderChannel>& channels);
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 // Rows between looks at the abort flag and progress updates.
@@ -578,4 +578,4 @@ int TMeasDataHandler::LoadProgress() const {
   return (fill / 10 + ownProgress_.load()) * 100 / 110;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -25,10 +25,15 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TDeviceList;
+}  // namespace quorta::devices
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 
 // A column of values. Copies share their storage until one of them is
 // written (the shown arrays are copies of the stored ones that computed
@@ -303,4 +308,4 @@ class TMeasDataHandler {
   std::vector<std::string> deviceSettingLines_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

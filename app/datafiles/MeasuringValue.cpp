@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace quorta {
+namespace quorta::inline core {
 
 TMeasuringValue::TMeasuringValue(std::string caption, double minimum, double maximum, std::string unit,
                                  std::string name)
@@ -70,4 +70,4 @@ std::string QuantityName(std::string_view channelName, std::string_view unit, bo
   return QuantityName(channelName, unit, withUnit, GetProgSettings());
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

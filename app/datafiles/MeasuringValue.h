@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 
 // Something a data view attaches to a quantity (an axis, a series group); told
 // to release its view when the quantity goes away.
@@ -66,4 +69,4 @@ std::string QuantityName(std::string_view channelName, std::string_view unit, bo
                          const TProgSettings& settings);
 std::string QuantityName(std::string_view channelName, std::string_view unit, bool withUnit);
 
-}  // namespace quorta
+}  // namespace quorta::core

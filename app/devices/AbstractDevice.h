@@ -14,10 +14,13 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline platform {
+class TIniFile;
+}  // namespace quorta::platform
+
+namespace quorta::inline devices {
 
 class TDeviceChannel;
-class TIniFile;
 
 // Protocol numbers (low 7 bits of GetProtocol).
 enum TProtocolNumber : int {
@@ -108,4 +111,4 @@ class TAbstractDevice {
   virtual void SetMeasuringResult(std::string_view valueText, bool error, int stateByte, int stateCode) = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

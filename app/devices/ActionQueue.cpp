@@ -1,6 +1,6 @@
 #include "devices/ActionQueue.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 bool TActQueue::Push(std::uint8_t action) {
   if (count_ >= kCapacity) return false;
@@ -24,4 +24,4 @@ std::uint8_t TActQueue::Pop() {
   return action;
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TActQueue {
  public:
@@ -27,4 +27,4 @@ class TActQueue {
   int writeIndex_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 double DecimalDivisor(std::int32_t decimals) {
   return decimals > 0 ? std::pow(10.0, decimals) : 1.0;
@@ -46,4 +46,4 @@ void TDeviceChannel::CommitEdits() {
   info_.UpperRange = info_.EditUpperRange;
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 // A channel's definition as a device describes it.
 struct TChannelInfoRec {
@@ -67,4 +67,4 @@ class TDeviceChannel {
   double value_ = -1;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <span>
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 
 constexpr TNasTable kNas = {{
@@ -87,4 +87,4 @@ int ContaminationClassRounded(bool sae, double count, int row) {
   return sae ? SaeClassRounded(count, row) : NasClassRounded(count, row);
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

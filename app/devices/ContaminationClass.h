@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 inline constexpr int kNasRows = 6;     // 2-5, 5-15, 15-25, 25-50, 50-100, >100 µm
 inline constexpr int kNasColumns = 16;
@@ -40,4 +40,4 @@ int IsoCodeRounded(double count);
 double ContaminationClass(bool sae, double count, int row);
 int ContaminationClassRounded(bool sae, double count, int row);
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 std::string Replaced(std::string text, std::string_view bad, char replacement) {
   std::replace_if(text.begin(), text.end(), [&](char c) { return bad.find(c) != std::string_view::npos; },
@@ -134,4 +134,4 @@ void TDeviceCore::StoreValuesAndState(std::string_view valueText, int stateByte,
   stateByte_ = stateByte;
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TDeviceCore : public TAbstractDevice {
  public:
@@ -120,4 +120,4 @@ void TDeviceCore::StoreMeasuringResult(std::string_view valueText, bool error, i
   StoreValuesAndState(valueText, stateByte, stateCode, skipAfter);
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

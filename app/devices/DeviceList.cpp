@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 // The protocol tests only look at the first 256 positions.
 constexpr int kProtocolTestLimit = 256;
@@ -152,4 +152,4 @@ double TDeviceList::RowScale(int row, double raw) const {
   return place.channel ? place.channel->Scale(raw) : 0.0;
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TDeviceChannel;
 
@@ -68,4 +68,4 @@ class TDeviceList {
   std::vector<std::unique_ptr<TAbstractDevice>> devices_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -2,7 +2,7 @@
 
 #include "devices/ModelTable.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 bool FieldbusDialogRule(std::string_view serial, bool px5Family) {
   const bool shortText = serial.size() < 5;
@@ -38,4 +38,4 @@ bool TDMBDevice::Matches(int port, std::string_view addressText) const {
          static_cast<unsigned char>(addressText[0]) == GetBusAddress();
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -3,7 +3,7 @@
 
 #include "devices/DmbRecordDevice.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TDMBDevice : public TDmbRecordDevice {
  public:
@@ -31,4 +31,4 @@ bool FieldbusDialogRule(std::string_view serialText, bool px5Family);
 // True for one character whose code is 1..32.
 bool IsValidFieldbusAddressText(std::string_view addressText);
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -2,7 +2,7 @@
 
 #include "linkcommon/LinkText.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 TDmbRecordDevice::TDmbRecordDevice(TIdentity identity, const TDMBGeneralSensorInfoRec& rec)
     : TDeviceCore(std::move(identity), rec.InfoText),
@@ -41,4 +41,4 @@ void TDmbRecordDevice::SetMeasuringResult(std::string_view valueText, bool error
   StoreMeasuringResult(valueText, error, stateByte, stateCode, [](int) { return 0; });
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -6,7 +6,7 @@
 #include "devices/DeviceCore.h"
 #include "devices/SensorInfo.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TDmbRecordDevice : public TDeviceCore {
  public:
@@ -31,4 +31,4 @@ class TDmbRecordDevice : public TDeviceCore {
   std::int32_t reserved_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

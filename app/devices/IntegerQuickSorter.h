@@ -3,8 +3,8 @@
 
 #include "devices/QuickSorter.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 using TIntegerQuickSorter = TBasicQuickSorter<std::int32_t>;
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -2,7 +2,7 @@
 
 #include "linkcommon/LinkText.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 std::optional<std::uint32_t> ParseDottedIPv4(std::string_view text) {
   text = linkcommon::Trim(text);
@@ -34,4 +34,4 @@ std::string AddressToIpText(std::uint32_t address) {
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 // Exactly four decimal numbers 0..255 separated by '.', leading zeros allowed
 // ("192.168.001.010"); blanks around the whole text are ignored.
@@ -18,4 +18,4 @@ std::uint32_t IpTextToAddress(std::string_view text);
 
 std::string AddressToIpText(std::uint32_t address);
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <limits>
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 
 bool StartsWithAny(std::string_view sensorId, std::initializer_list<std::string_view> prefixes) {
@@ -210,4 +210,4 @@ std::string Px4AnalogOutputLabel(int code, bool sae) {
   return {};
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

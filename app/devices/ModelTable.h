@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TAbstractDevice;
 
@@ -86,4 +86,4 @@ std::span<const TPx4AnalogOutputMode> Px4AnalogOutputModes();
 // The label of a device code; empty for an unknown code.
 std::string Px4AnalogOutputLabel(int code, bool sae);
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 
 struct TSizeRange {
@@ -161,4 +161,4 @@ std::string OldDeviceRow(int mode, int row, std::string_view text) {
   return result.Device.Rows[static_cast<std::size_t>(row)];
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 // One older device: its kind and flags, and ten channel rows of the form
 // name#unit#decimals#lower#upper# (ranges raw); unused rows are kEmptyOldDeviceRow.
@@ -52,4 +52,4 @@ TOldDeviceResult BuildOldDevice(int mode, std::string_view modelAndVersion);
 // The row text; empty on error or for an index outside 0..9.
 std::string OldDeviceRow(int mode, int row, std::string_view modelAndVersion);
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -6,7 +6,7 @@
 #include "devices/DmbRecordDevice.h"
 #include "devices/TcpAddressedDevice.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TPXTCPDevice : public TTcpAddressed<TDmbRecordDevice> {
  public:
@@ -18,4 +18,4 @@ class TPXTCPDevice : public TTcpAddressed<TDmbRecordDevice> {
   bool HasDeviceDialog() const override { return true; }
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

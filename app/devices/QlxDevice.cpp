@@ -1,6 +1,6 @@
 #include "devices/QlxDevice.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 bool IsValidQlxAddressText(std::string_view text) {
   return text.size() == 1 && ((text[0] >= 'a' && text[0] <= 'z') || text[0] == '+');
@@ -27,4 +27,4 @@ bool TQLXDevice::Matches(int port, std::string_view addressText) const {
   return addressText == "+" || own == "+" || own == addressText;
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -4,7 +4,7 @@
 
 #include "devices/QlxRecordDevice.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TQLXDevice : public TQlxRecordDevice {
  public:
@@ -22,4 +22,4 @@ class TQLXDevice : public TQlxRecordDevice {
 // True for one character "a".."z" or "+".
 bool IsValidQlxAddressText(std::string_view addressText);
 
-}  // namespace quorta
+}  // namespace quorta::devices

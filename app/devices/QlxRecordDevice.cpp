@@ -2,7 +2,7 @@
 
 #include "linkcommon/LinkText.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 constexpr int kFeatureDialog = 1 << 1;
 constexpr int kFeatureLogs = 1 << 3;
@@ -78,4 +78,4 @@ void TQlxRecordDevice::SetMeasuringResult(std::string_view valueText, bool error
   });
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

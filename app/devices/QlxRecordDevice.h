@@ -5,7 +5,7 @@
 #include "devices/DeviceCore.h"
 #include "devices/SensorInfo.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TQlxRecordDevice : public TDeviceCore {
  public:
@@ -35,4 +35,4 @@ class TQlxRecordDevice : public TDeviceCore {
   int portCount_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

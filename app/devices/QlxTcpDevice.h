@@ -5,7 +5,7 @@
 #include "devices/QlxRecordDevice.h"
 #include "devices/TcpAddressedDevice.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TQLXTCPDevice : public TTcpAddressed<TQlxRecordDevice> {
  public:
@@ -20,4 +20,4 @@ class TQLXTCPDevice : public TTcpAddressed<TQlxRecordDevice> {
   std::uint32_t gatewayBusAddress_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

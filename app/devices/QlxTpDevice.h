@@ -4,7 +4,7 @@
 #include "devices/QlxRecordDevice.h"
 #include "devices/TcpAddressedDevice.h"
 
-namespace quorta {
+namespace quorta::inline devices {
 
 class TQLXTPDevice : public TTcpAddressed<TQlxRecordDevice> {
  public:
@@ -13,4 +13,4 @@ class TQLXTPDevice : public TTcpAddressed<TQlxRecordDevice> {
       : TTcpAddressed(pnKTP, tcpPort, rec, ipText, sensorId) {}
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

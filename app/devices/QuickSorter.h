@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 template <typename TKey>
 class TBasicQuickSorter {
@@ -70,4 +70,4 @@ class TBasicQuickSorter {
 
 using TQuickSorter = TBasicQuickSorter<double>;
 
-}  // namespace quorta
+}  // namespace quorta::devices

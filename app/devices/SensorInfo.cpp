@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline devices {
 namespace {
 
 // Reads a full-info text field by field. Only the carriage return separates
@@ -291,9 +291,9 @@ void WriteDMBSensorInfo(TIniFile& ini, std::string_view section, const TDMBGener
   for (int n = 0; n < count; ++n) WriteChannel(ini, section, n, rec.Channels[static_cast<std::size_t>(n)]);
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices
 
-namespace quorta {
+namespace quorta::inline devices {
 
 TQLXFullInfo ParseQLXFullInfo(std::string_view fullInfo) {
   TFullInfoParts parts = SplitFullInfo(fullInfo);
@@ -313,4 +313,4 @@ TDMBFullInfo ParseDMBFullInfo(std::string_view fullInfo) {
   return info;
 }
 
-}  // namespace quorta
+}  // namespace quorta::devices

@@ -12,9 +12,12 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
-
+namespace quorta::inline platform {
 class TIniFile;
+}  // namespace quorta::platform
+
+namespace quorta::inline devices {
+
 
 inline constexpr int kMaxQlxChannels = 32;
 inline constexpr int kMaxDmbChannels = 10;
@@ -113,9 +116,9 @@ void WriteDMBSensorInfo(TIniFile& ini, std::string_view section, const TDMBGener
 int UsedQlxChannels(const TQLXSensorInfoRec& header);
 int UsedDmbChannels(const TDMBSensorInfoRec& header);
 
-}  // namespace quorta
+}  // namespace quorta::devices
 
-namespace quorta {
+namespace quorta::inline devices {
 
 // A whole full-info text (identity line included) read and checked: a device
 // may be built from it when Check is 0.
@@ -132,4 +135,4 @@ struct TDMBFullInfo {
 TQLXFullInfo ParseQLXFullInfo(std::string_view fullInfo);
 TDMBFullInfo ParseDMBFullInfo(std::string_view fullInfo);
 
-}  // namespace quorta
+}  // namespace quorta::devices

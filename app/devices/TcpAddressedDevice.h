@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quorta {
+namespace quorta::inline devices {
 
 template <typename RecordDevice>
 class TTcpAddressed : public RecordDevice {
@@ -36,4 +36,4 @@ class TTcpAddressed : public RecordDevice {
   std::string hostText_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::devices

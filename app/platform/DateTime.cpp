@@ -6,7 +6,7 @@
 #include <cmath>
 #include <ctime>
 
-namespace quorta {
+namespace quorta::inline platform {
 namespace {
 
 // Days from 1970-01-01 to the given civil date (proleptic Gregorian calendar).
@@ -276,4 +276,4 @@ std::optional<TDateTime> TryParseHourMinute(std::string_view text) {
   return TryEncodeTime(hour, minute, 0, 0);
 }
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 using TDateTime = double;
 
@@ -81,4 +81,4 @@ std::optional<TDateTime> TryParseDateTimeText(std::string_view text, int current
 // "hh:mm" or "h:mm" as a time of day; no value when not a valid time.
 std::optional<TDateTime> TryParseHourMinute(std::string_view text);
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 TReadResult ReadWholeFile(const std::string& path, std::string& text) {
   if (path.empty()) return TReadResult::NotFound;
@@ -26,4 +26,4 @@ TReadResult ReadWholeFile(const std::string& path, std::string& text) {
   return ok ? TReadResult::Ok : TReadResult::NoAccess;
 }
 
-}  // namespace quorta
+}  // namespace quorta::platform

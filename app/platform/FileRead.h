@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 enum class TReadResult { Ok, NotFound, NoAccess };
 
@@ -11,4 +11,4 @@ enum class TReadResult { Ok, NotFound, NoAccess };
 // device where a file should be is NoAccess.
 TReadResult ReadWholeFile(const std::string& path, std::string& text);
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace quorta {
+namespace quorta::inline platform {
 namespace {
 
 double SteadyNowMs() {
@@ -20,4 +20,4 @@ void THRTimer::Restart() { startMs_ = SteadyNowMs(); }
 
 bool THRTimer::Expired(double limitMs, double startMs) const { return ElapsedMs() - startMs > limitMs; }
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -2,7 +2,7 @@
 // A millisecond clock for measuring durations, on the monotonic clock (it
 // never jumps with changes of the wall-clock time).
 
-namespace quorta {
+namespace quorta::inline platform {
 
 class THRTimer {
  public:
@@ -25,4 +25,4 @@ class THRTimer {
   double startMs_ = 0;
 };
 
-}  // namespace quorta
+}  // namespace quorta::platform

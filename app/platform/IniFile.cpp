@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 struct TIniFile::Content {
   // Repeated keys are kept, and reads see the first of them, as Windows does.
@@ -234,4 +234,4 @@ bool TIniFile::UpdateFile() {
   return ok;
 }
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 enum class TIniWriteMode { Immediate, Deferred };
 
@@ -87,4 +87,4 @@ class TIniFile {
   std::unique_ptr<Content> content_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <memory>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 namespace {
 
@@ -116,4 +116,4 @@ TMainThreadDispatcher& MainThreadDispatcher() {
 
 void SetMainThreadDispatcher(TMainThreadDispatcher* dispatcher) { installedDispatcher.store(dispatcher); }
 
-}  // namespace quorta
+}  // namespace quorta::platform

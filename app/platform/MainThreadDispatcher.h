@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 class TMainThreadDispatcher {
  public:
@@ -63,4 +63,4 @@ TMainThreadDispatcher& MainThreadDispatcher();
 // Installs a dispatcher (not owned; nullptr returns to the built-in one).
 void SetMainThreadDispatcher(TMainThreadDispatcher* dispatcher);
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 std::optional<double> ParseNumberText(std::string_view text) {
   text = linkcommon::Trim(text);
@@ -60,4 +60,4 @@ std::string FormatNumberText(double value, int decimals) {
   return fmt::format("{:.{}f}", value, decimals);
 }
 
-}  // namespace quorta
+}  // namespace quorta::platform

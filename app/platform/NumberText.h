@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 // Blanks around the number are ignored, a leading '+' or '-' is allowed, the
 // decimal separator is '.' or ',' (one of them, at most once), an exponent is
@@ -27,4 +27,4 @@ std::string FormatNumberText(double value);
 // Given number of decimals (0..15), '.' as separator.
 std::string FormatNumberText(double value, int decimals);
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,4 +120,4 @@ std::string TProgramPaths::RestartScript() const { return Join(writableRoot_, "r
 std::string TProgramPaths::DefaultDataFolder() const { return Join(writableRoot_, "Data"); }
 std::string TProgramPaths::DefaultExportFolder() const { return Join(writableRoot_, "Export"); }
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 class TProgramPaths {
  public:
@@ -92,4 +92,4 @@ bool FileExists(const std::string& path);
 // True when the folder exists and this process may create files in it.
 bool FolderIsWritable(const std::string& path);
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 TThread::TThread(TMainThreadDispatcher* dispatcher)
     : dispatcher_(dispatcher ? *dispatcher : MainThreadDispatcher()) {}
@@ -97,4 +97,4 @@ std::string TThread::FatalError() const {
   return fatalError_;
 }
 
-}  // namespace quorta
+}  // namespace quorta::platform

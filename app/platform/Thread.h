@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 class TThread {
  public:
@@ -80,4 +80,4 @@ class TThread {
   std::string fatalError_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::platform

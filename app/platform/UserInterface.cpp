@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 int ResultOfButton(int button) {
   switch (button) {
@@ -89,4 +89,4 @@ std::optional<std::string> TScriptedUserInterface::AskFolder(const std::string& 
   return answer;
 }
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline platform {
 
 // Kinds of message (the icon shown); any other value shows no icon.
 enum TMsgKind : int { mkWarning = 0, mkError = 1, mkInformation = 2, mkConfirmation = 3 };
@@ -123,4 +123,4 @@ class TScriptedUserInterface final : public TUserInterface {
   std::vector<std::string> folderQuestions;
 };
 
-}  // namespace quorta
+}  // namespace quorta::platform

@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-namespace quorta {
+namespace quorta::inline settings {
 namespace {
 
 struct TNamedColor {
@@ -55,4 +55,4 @@ std::uint32_t ColorToRgb(TColor color) {
   return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
 }
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorta {
+namespace quorta::inline settings {
 
 // 0x00BBGGRR: red in the low byte.
 using TColor = std::uint32_t;
@@ -21,4 +21,4 @@ std::string ColorToText(TColor color);
 // 0xRRGGBB, as drawing libraries take it.
 std::uint32_t ColorToRgb(TColor color);
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorta {
+namespace quorta::inline settings {
 
 inline constexpr int kMaxDataFrameAxes = 256;
 
@@ -41,4 +41,4 @@ struct TDataFrameSettings {
   std::string TimeAxisDateTimeFormat;
 };
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline settings {
 namespace {
 
 std::uint32_t MoveBit(std::uint32_t mask, int from, int to) {
@@ -90,4 +90,4 @@ TProgSettings& GetProgSettings() {
   return settings;
 }
 
-}  // namespace quorta
+}  // namespace quorta::settings

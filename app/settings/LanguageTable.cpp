@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace quorta {
+namespace quorta::inline settings {
 namespace {
 
 // Calls fn for every line; a line ends at LF, CR LF or a lone CR.
@@ -103,4 +103,4 @@ int TLanguageTable::FilledIdCount() const {
   return count;
 }
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline settings {
 
 inline constexpr int kTextIdCount = 100000;
 
@@ -47,4 +47,4 @@ class TLanguageTable {
 // "No access to languages file!"; empty for Loaded.
 const char* LanguageLoadMessage(TLanguageLoadResult result);
 
-}  // namespace quorta
+}  // namespace quorta::settings

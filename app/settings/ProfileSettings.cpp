@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline settings {
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -91,4 +91,4 @@ bool TProfileSettings::IsChannelHidden(std::string_view model, std::string_view 
   return false;
 }
 
-}  // namespace quorta
+}  // namespace quorta::settings

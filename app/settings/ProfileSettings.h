@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline settings {
 
 struct TINIFileSectionContent {
   std::string Name;   // a device family key such as "px4xxx"
@@ -71,4 +71,4 @@ class TProfileSettings {
   std::vector<TINIFileSectionContent> hidden_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::settings

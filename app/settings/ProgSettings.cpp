@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline settings {
 namespace fs = std::filesystem;
 
 namespace {
@@ -456,4 +456,4 @@ bool TProgSettings::IsChannelHidden(std::string_view model, std::string_view cha
   return profiles_.IsChannelHidden(model, channelName);
 }
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -23,12 +23,17 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline devices {
+struct TDMBGeneralSensorInfoRec;
+struct TQLXGeneralSensorInfoRec;
+}  // namespace quorta::devices
+namespace quorta::inline platform {
 class TIniFile;
 class TMainThreadDispatcher;
-struct TQLXGeneralSensorInfoRec;
-struct TDMBGeneralSensorInfoRec;
+}  // namespace quorta::platform
+
+namespace quorta::inline settings {
+
 
 inline constexpr int kChannelColorCount = 32;
 
@@ -316,4 +321,4 @@ TProgSettings& GetProgSettings();
 // The family test of the model table, for the settings of the running program.
 bool ModelMatchesProfileFamily(std::string_view familyKey, std::string_view model);
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quorta {
+namespace quorta::inline settings {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ void TRecentFiles::Load() {
   busy_ = false;
 }
 
-}  // namespace quorta
+}  // namespace quorta::settings

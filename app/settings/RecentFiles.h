@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline platform {
 class TMainThreadDispatcher;
+}  // namespace quorta::platform
+
+namespace quorta::inline settings {
+
 
 class TRecentFiles {
  public:
@@ -38,4 +41,4 @@ class TRecentFiles {
   bool busy_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::settings

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 QString Text(const TProgSettings& settings, int id) { return QString::fromStdString(settings.GetText(id)); }
@@ -62,4 +62,4 @@ void TAboutForm::showEvent(QShowEvent* event) {
   if (splash_) splashTimer_->start();
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

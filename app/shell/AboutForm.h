@@ -9,9 +9,12 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TAboutForm final : public QDialog {
  public:
@@ -37,4 +40,4 @@ class TAboutForm final : public QDialog {
   QTimer* splashTimer_ = nullptr;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWidgetAction>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 TColorSelector::TColorSelector(QWidget* parent) : QToolButton(parent) {
   setFixedSize(16, 16);
@@ -62,4 +62,4 @@ void TColorSelector::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

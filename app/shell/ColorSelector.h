@@ -9,7 +9,7 @@
 
 class QMenu;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 class TColorSelector : public QToolButton {
  public:
@@ -33,4 +33,4 @@ class TColorSelector : public QToolButton {
   QMenu* cube_ = nullptr;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

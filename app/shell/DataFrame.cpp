@@ -4,6 +4,7 @@
 #include "devices/Channel.h"
 #include "shell/DataFrameRules.h"
 #include "shell/DataGridModel.h"
+#include "shell/DataGridPanel.h"
 #include "shell/DeviceTreeFrame.h"
 #include "datafiles/FileHandling.h"
 #include "shell/GifWriter.h"
@@ -18,26 +19,21 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 
 constexpr int kDefaultColumnWidth = 80;
-constexpr int kRowHeight = 21;
 constexpr int kTickLength = 6;
 constexpr int kSubTickLength = 3;
 constexpr int kDrawAllPointsBelow = 100000;
@@ -260,52 +256,9 @@ void TDataFrame::CreateChart() {
 }
 
 void TDataFrame::CreateGrid() {
-  gridPanel_ = new QWidget(splitter_);
-  auto* layout = new QVBoxLayout(gridPanel_);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  grid_ = new QTableView(gridPanel_);
-  model_ = new TDataGridModel(handler_, grid_);
-  grid_->setModel(model_);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->verticalHeader()->setVisible(false);
-  grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  grid_->horizontalHeader()->setDefaultSectionSize(kDefaultColumnWidth);
-  grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  grid_->setWordWrap(false);
-  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  layout->addWidget(grid_);
-
-  searchBar_ = new QWidget(gridPanel_);
-  auto* bar = new QHBoxLayout(searchBar_);
-  bar->setContentsMargins(4, 2, 4, 2);
-  auto* label = new QLabel(searchBar_);
-  label->setObjectName(QStringLiteral("findLabel"));
-  searchEdit_ = new QLineEdit(searchBar_);
-  auto* next = new QToolButton(searchBar_);
-  next->setObjectName(QStringLiteral("findNext"));
-  auto* previous = new QToolButton(searchBar_);
-  previous->setObjectName(QStringLiteral("findPrevious"));
-  auto* close = new QToolButton(searchBar_);
-  close->setObjectName(QStringLiteral("findClose"));
-  close->setText(QStringLiteral("x"));
-  bar->addWidget(close);
-  bar->addWidget(label);
-  bar->addWidget(searchEdit_, 1);
-  bar->addWidget(next);
-  bar->addWidget(previous);
-  layout->addWidget(searchBar_);
-  searchBar_->hide();
-  connect(next, &QToolButton::clicked, this, [this] { FindText(searchEdit_->text().toStdString(), true, false); });
-  connect(previous, &QToolButton::clicked, this,
-          [this] { FindText(searchEdit_->text().toStdString(), false, false); });
-  connect(searchEdit_, &QLineEdit::returnPressed, this,
-          [this] { FindText(searchEdit_->text().toStdString(), true, false); });
-  connect(close, &QToolButton::clicked, this, [this] { searchBar_->hide(); });
-  auto* find = new QShortcut(QKeySequence::Find, gridPanel_);
-  find->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(find, &QShortcut::activated, this, [this] { ToggleSearchBar(); });
+  gridPanel_ = new TDataGridPanel(settings_, handler_, splitter_);
+  grid_ = gridPanel_->Grid();
+  model_ = &gridPanel_->Model();
   splitter_->addWidget(gridPanel_);
 }
 
@@ -359,14 +312,7 @@ void TDataFrame::ApplyTexts() {
     view->findChild<QAction*>(QStringLiteral("graphAndGrid"))->setText(Q(settings_.GetText(23)));
   }
   gridMenu_->findChild<QAction*>(QStringLiteral("comment"))->setText(Q(settings_.GetText(126)));
-  searchBar_->findChild<QLabel*>(QStringLiteral("findLabel"))->setText(Q(settings_.GetText(220)));
-  auto* next = searchBar_->findChild<QToolButton*>(QStringLiteral("findNext"));
-  next->setText(Q(settings_.GetText(221)));
-  next->setToolTip(Q(settings_.GetText(225)));
-  auto* previous = searchBar_->findChild<QToolButton*>(QStringLiteral("findPrevious"));
-  previous->setText(Q(settings_.GetText(222)));
-  previous->setToolTip(Q(settings_.GetText(226)));
-  searchBar_->findChild<QToolButton*>(QStringLiteral("findClose"))->setToolTip(Q(settings_.GetText(224)));
+  gridPanel_->ApplyTexts();
   if (!channels_.empty() || model_->columnCount() > 0) BuildGridLayout();
 }
 
@@ -1304,49 +1250,11 @@ void TDataFrame::SetCellColour(int record, int channel, TColor colour) {
 }
 TColor TDataFrame::GetCellColour(int record, int channel) const { return model_->CellColour(record, channel); }
 
-void TDataFrame::AutoSizeColumns() {
-  const QFontMetrics metrics(grid_->font());
-  for (int column = 0; column < model_->columnCount(); ++column) {
-    int width = 0;
-    const QString text = Q(model_->RememberedText(column));
-    for (const QString& line : text.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
-    const QFontMetrics headerMetrics(grid_->horizontalHeader()->font());
-    for (const QString& line : {Q(model_->CellText(column, 0)), Q(model_->CellText(column, 1))}) {
-      width = std::max(width, headerMetrics.horizontalAdvance(line));
-    }
-    grid_->setColumnWidth(column, std::max(width + 16, column == 0 ? kDefaultColumnWidth : 0));
-  }
-}
-
-void TDataFrame::ToggleSearchBar() {
-  searchBar_->setVisible(!searchBar_->isVisible());
-  if (searchBar_->isVisible()) searchEdit_->setFocus();
-}
-
-bool TDataFrame::SearchBarShown() const { return !searchBar_->isHidden(); }
-
+void TDataFrame::AutoSizeColumns() { gridPanel_->AutoSizeColumns(); }
+void TDataFrame::ToggleSearchBar() { gridPanel_->ToggleSearchBar(); }
+bool TDataFrame::SearchBarShown() const { return gridPanel_->SearchBarShown(); }
 bool TDataFrame::FindText(const std::string& text, bool forward, bool matchCase) {
-  const int rows = model_->rowCount();
-  const int columns = model_->columnCount();
-  if (text.empty() || rows == 0 || columns == 0) return false;
-  const QString needle = Q(text);
-  const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-  const QModelIndex current = grid_->currentIndex();
-  const long long cells = static_cast<long long>(rows) * columns;
-  long long start = current.isValid() ? static_cast<long long>(current.row()) * columns + current.column() : -1;
-  for (long long step = 1; step <= cells; ++step) {
-    long long cell = forward ? start + step : start - step;
-    cell = ((cell % cells) + cells) % cells;
-    const int row = static_cast<int>(cell / columns);
-    const int column = static_cast<int>(cell % columns);
-    if (grid_->isColumnHidden(column)) continue;
-    if (Q(model_->CellText(column, row + 2)).contains(needle, sensitivity)) {
-      grid_->setCurrentIndex(model_->index(row, column));
-      grid_->scrollTo(model_->index(row, column));
-      return true;
-    }
-  }
-  return false;
+  return gridPanel_->FindText(text, forward, matchCase);
 }
 
 // --- images ------------------------------------------------------------------------
@@ -1393,11 +1301,7 @@ void TDataFrame::RefreshGrid() { FillGrid(true); }
 
 void TDataFrame::SelectNextRow() {
   const int records = RecordCount();
-  if (records <= 0) return;
-  const int row = model_->RowOfRecord(records - 1);
-  if (row < 0) return;
-  grid_->selectRow(row);
-  grid_->scrollTo(model_->index(row, 0));
+  if (records > 0) gridPanel_->SelectRecord(records - 1);
 }
 
 void TDataFrame::RedrawGraph() { FillChart(true); }
@@ -1410,11 +1314,7 @@ void TDataFrame::UpdateCommentCell(int gridRow) {
 }
 
 std::vector<int> TDataFrame::GridChannels() const {
-  std::vector<int> channels;
-  for (std::size_t c = 0; c < channels_.size(); ++c) {
-    if (!grid_->isColumnHidden(model_->ChannelColumn(static_cast<int>(c)))) channels.push_back(static_cast<int>(c));
-  }
-  return channels;
+  return gridPanel_->ShownChannels(static_cast<int>(channels_.size()));
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

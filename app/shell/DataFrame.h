@@ -24,18 +24,23 @@ class QCPAxis;
 class QCPGraphData;
 template <class DataType>
 class QCPDataContainer;
-class QLineEdit;
 class QMenu;
 class QSplitter;
 class QTableView;
 class QTimer;
 
-namespace quorta {
+namespace quorta::inline core {
+struct TFileDataRec;
+}  // namespace quorta::core
+namespace quorta::inline settings {
+class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
 
 class TDataGridModel;
+class TDataGridPanel;
 class TDeviceTreeFrame;
-class TProgSettings;
-struct TFileDataRec;
 
 enum TDataViewMode : int { dvmGraphAndGrid = 0, dvmGraph = 1, dvmGrid = 2 };
 
@@ -225,12 +230,10 @@ class TDataFrame : public QWidget, public TDataView {
 
   QSplitter* splitter_ = nullptr;
   QWidget* graphPanel_ = nullptr;
-  QWidget* gridPanel_ = nullptr;
+  TDataGridPanel* gridPanel_ = nullptr;  // owns the grid and its model
   QCustomPlot* plot_ = nullptr;
   QTableView* grid_ = nullptr;
   TDataGridModel* model_ = nullptr;
-  QWidget* searchBar_ = nullptr;
-  QLineEdit* searchEdit_ = nullptr;
   QMenu* chartMenu_ = nullptr;
   QMenu* gridMenu_ = nullptr;
   QTimer* refreshTimer_ = nullptr;
@@ -269,4 +272,4 @@ class TDataFrame : public QWidget, public TDataView {
   bool applyingViewMode_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 TAxisRange InitialAxisRange(double a, double b) {
   const double lo = std::min(a, b);
@@ -66,4 +66,4 @@ std::string GridValueText(double value, bool twoDecimals) {
 
 std::string CursorValueText(double value) { return fmt::format("{:.2f}", value); }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 struct TAxisRange {
   double Minimum = 0;
@@ -55,4 +55,4 @@ std::string GridValueText(double value, bool twoDecimals);
 // A value text in the chart's cursor annotation.
 std::string CursorValueText(double value);
 
-}  // namespace quorta
+}  // namespace quorta::gui

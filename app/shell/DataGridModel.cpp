@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 QColor ToQColor(TColor colour) {
   const std::uint32_t rgb = ColorToRgb(colour);
@@ -287,4 +287,4 @@ QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, in
   return QString::fromStdString(CellText(section, 0) + "\n" + CellText(section, 1));
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

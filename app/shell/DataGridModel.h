@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline core {
 class TMeasDataHandler;
+}  // namespace quorta::core
+
+namespace quorta::inline gui {
+
 
 // What the grid's columns show; set by the data view whenever the devices
 // or the view settings change.
@@ -124,4 +127,4 @@ TColor FromQColor(const QColor& colour);
 std::string GridDateText(double dateTime);
 std::string GridTimeText(double dateTime);
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -23,7 +23,7 @@
 #include <charconv>
 #include <filesystem>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 
@@ -576,4 +576,4 @@ void TDeviceTreeFrame::ShowDeviceValues() {
   // The tree shows no values; nothing to redraw.
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -24,13 +24,20 @@ class QLineEdit;
 class QTimer;
 class QToolButton;
 
-namespace quorta {
-
+namespace quorta::inline devices {
 class TAbstractDevice;
-class TColorSelector;
 class TDeviceList;
+}  // namespace quorta::devices
+namespace quorta::inline platform {
 class TIniFile;
+}  // namespace quorta::platform
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
+class TColorSelector;
 
 enum TDevConnectionStatus : int { dcsClear = 0, dcsOk = 1, dcsWarning = 2, dcsStop = 3 };
 
@@ -119,4 +126,4 @@ class TDeviceTreeFrame : public QScrollArea, public TDeviceTreeView {
   QPixmap statusPictures_[4];
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

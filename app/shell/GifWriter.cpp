@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool WriteGifFile(const QImage& image, const std::string& fileName, std::string&
   return true;
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 // False (with the reason in `error`) when the image is empty or the file
 // cannot be written.
 bool WriteGifFile(const QImage& image, const std::string& fileName, std::string& error);
 
-}  // namespace quorta
+}  // namespace quorta::gui

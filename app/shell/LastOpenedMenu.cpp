@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 std::vector<TLastOpenedItem> LastOpenedItems(const std::vector<std::string>& history,
                                              const std::function<bool(const std::string&)>& fileExists,
@@ -22,4 +22,4 @@ std::vector<TLastOpenedItem> LastOpenedItems(const std::vector<std::string>& his
   return items;
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

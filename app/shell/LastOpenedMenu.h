@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 inline constexpr int kLastOpenedItemCount = 10;
 
@@ -22,4 +22,4 @@ std::vector<TLastOpenedItem> LastOpenedItems(const std::vector<std::string>& his
                                              const std::function<bool(const std::string&)>& isOpen,
                                              int maxItems = kLastOpenedItemCount);
 
-}  // namespace quorta
+}  // namespace quorta::gui

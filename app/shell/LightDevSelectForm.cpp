@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 constexpr int kMargin = 8;
@@ -223,4 +223,4 @@ void TLightDevSelectForm::done(int result) {
   QDialog::done(resultCode_);
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

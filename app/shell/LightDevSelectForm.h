@@ -15,10 +15,15 @@ class QPushButton;
 class QTableWidget;
 class QWidget;
 
-namespace quorta {
-
-class TProgSettings;
+namespace quorta::inline core {
 class TScanManager;
+}  // namespace quorta::core
+namespace quorta::inline settings {
+class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TLightDevSelectForm final : public QDialog {
  public:
@@ -76,4 +81,4 @@ class TLightDevSelectForm final : public QDialog {
   bool closed_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -1,6 +1,6 @@
 #include "shell/MainActions.h"
 
-namespace quorta {
+namespace quorta::inline gui {
 
 const std::array<TMainActionInfo, kMainActionCount>& MainActionTable() {
   using A = TMainAction;
@@ -96,4 +96,4 @@ TMainActionStates ComputeMainActionStates(const TMainActionInputs& in) {
   return states;
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 enum class TMainAction : int {
   OpenLogFile,
@@ -119,4 +119,4 @@ inline const TMainActionState& StateOf(const TMainActionStates& states, TMainAct
   return states[static_cast<std::size_t>(action)];
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -43,7 +43,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 
@@ -1042,4 +1042,4 @@ void TMainForm::Shutdown() {
   projects_.SetPager(nullptr);
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

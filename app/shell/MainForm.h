@@ -28,16 +28,23 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 
-namespace quorta {
-
-class TAboutForm;
+namespace quorta::inline core {
 class TLinks;
-class TMainThreadDispatcher;
-class TProgSettings;
-class TProjectFrame;
-class TProjectList;
 class TScanManager;
 class TScanSettings;
+}  // namespace quorta::core
+namespace quorta::inline platform {
+class TMainThreadDispatcher;
+}  // namespace quorta::platform
+namespace quorta::inline settings {
+class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
+class TAboutForm;
+class TProjectFrame;
+class TProjectList;
 class TStartScanForm;
 class TStatusPanels;
 
@@ -236,4 +243,4 @@ class TMainForm final : public QMainWindow {
   bool closing_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 
@@ -190,4 +190,4 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -6,7 +6,7 @@
 
 #include <QIcon>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 // A null icon for actions that show no image.
 QIcon MainActionIcon(TMainAction action);
@@ -14,4 +14,4 @@ QIcon MainActionIcon(TMainAction action);
 // The program's own icon (window and task bar).
 QIcon ProgramIcon();
 
-}  // namespace quorta
+}  // namespace quorta::gui

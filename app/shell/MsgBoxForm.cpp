@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 // The box of the running Show call. A message raised while a box is open
@@ -221,4 +221,4 @@ void TMsgBoxForm::BringToFront() {
   currentBox->setFocus();
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

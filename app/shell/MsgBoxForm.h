@@ -16,9 +16,12 @@ class QPushButton;
 class QTimer;
 class QWidget;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TMsgBoxForm final : public QDialog {
  public:
@@ -94,4 +97,4 @@ class TMsgBoxForm final : public QDialog {
   bool closing_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -41,7 +41,7 @@
 #include <chrono>
 #include <filesystem>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,8 +51,6 @@ constexpr int kProgressIntervalMs = 500;
 constexpr int kPagePictureIntervalMs = 500;
 constexpr int kGridTimerMs = 100;
 constexpr int kCollapsedToolBoxWidth = 22;
-constexpr int kIconColumnWidth = 32;
-constexpr int kWaitMargin = 8;
 // The turning picture of a busy page has this many steps.
 constexpr int kBusyPictureSteps = 7;
 constexpr int kIconSize = 16;
@@ -134,22 +132,8 @@ TProjectFrame::~TProjectFrame() {
 // --- controls ---------------------------------------------------------------
 
 void TProjectFrame::CreateControls() {
-  waitPanel_ = new QWidget(this);
-  waitPanel_->setObjectName("WaitPanel");
-  waitLabel_ = new QLabel(waitPanel_);
-  waitGrid_ = new QTableWidget(0, 2, waitPanel_);
-  waitGrid_->horizontalHeader()->hide();
-  waitGrid_->verticalHeader()->hide();
-  waitGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  waitGrid_->setSelectionMode(QAbstractItemView::NoSelection);
-  waitGrid_->setShowGrid(false);
-  waitGrid_->setIconSize(QSize(kIconSize, kIconSize));
-  waitGrid_->horizontalHeader()->setStretchLastSection(true);
-  progressBar_ = new QProgressBar(waitPanel_);
-  progressBar_->setRange(0, 100);
-  progressBar_->setTextVisible(false);
-  abortButton_ = new QPushButton(waitPanel_);
-  QObject::connect(abortButton_, &QPushButton::clicked, this, [this] { Abort(); });
+  waitPanel_ = new TWaitPanel(this);
+  waitPanel_->OnAbort = [this] { Abort(); };
   waitPanel_->hide();
 
   measPanel_ = new QWidget(this);
@@ -246,7 +230,7 @@ void TProjectFrame::CreateViews() {
 TRecordInfoFrame* TProjectFrame::RecordInfo() const { return static_cast<TRecordInfoFrame*>(infoView_); }
 
 void TProjectFrame::ApplyTexts() {
-  abortButton_->setText(QString::fromStdString(settings_.GetText(11006)));
+  waitPanel_->SetAbortText(settings_.GetText(11006));
   toolBox_->setTabText(toolBox_->indexOf(devicesTab_), QString::fromStdString(settings_.GetText(60)));
   toolBox_->setTabText(toolBox_->indexOf(infoTab_), QString::fromStdString(settings_.GetText(3120)));
   showToolBoxButton_->setToolTip(QString::fromStdString(settings_.GetText(3121)));
@@ -325,96 +309,45 @@ void TProjectFrame::PagePictureTick() {
 
 // --- wait panel ---------------------------------------------------------------
 
-QIcon TProjectFrame::WaitIcon(int kind) const {
-  switch (kind) {
-    case wikDone:
-      return style()->standardIcon(QStyle::SP_DialogApplyButton);
-    case wikInfo:
-      return style()->standardIcon(QStyle::SP_MessageBoxInformation);
-    case wikWarning:
-      return style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    case wikError:
-      return style()->standardIcon(QStyle::SP_MessageBoxCritical);
-    default:
-      return {};
-  }
-}
+QLabel* TProjectFrame::WaitLabel() const { return waitPanel_->Label(); }
+QTableWidget* TProjectFrame::WaitGrid() const { return waitPanel_->Lines(); }
+QProgressBar* TProjectFrame::WaitProgressBar() const { return waitPanel_->ProgressBar(); }
+QPushButton* TProjectFrame::AbortButton() const { return waitPanel_->AbortButton(); }
 
-void TProjectFrame::AddWaitLine(const std::string& text, int iconKind) {
-  int row = waitGrid_->rowCount() - 1;
-  const QTableWidgetItem* last = row >= 0 ? waitGrid_->item(row, 1) : nullptr;
-  if (row < 0 || (last && !last->text().isEmpty())) {
-    row = waitGrid_->rowCount();
-    waitGrid_->insertRow(row);
-  }
-  waitGrid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(text)));
-  auto* icon = new QTableWidgetItem;
-  if (iconKind >= wikDone && iconKind <= wikError) icon->setIcon(WaitIcon(iconKind));
-  icon->setData(Qt::UserRole, iconKind);
-  waitGrid_->setItem(row, 0, icon);
-  waitGrid_->scrollToBottom();
-  // Shown at once, without running the event loop here: a line may arrive
-  // while the scan that sends it is being finished.
-  waitGrid_->repaint();
-}
+void TProjectFrame::AddWaitLine(const std::string& text, int iconKind) { waitPanel_->AddLine(text, iconKind); }
 
 void TProjectFrame::ClearWaitGrid(int headerText, int firstText) {
-  waitGrid_->setRowCount(2);
-  for (int row = 0; row < 2; ++row) {
-    waitGrid_->setItem(row, 0, new QTableWidgetItem);
-    waitGrid_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(settings_.GetText(row == 0 ? headerText : firstText))));
-  }
-  QFont bold = waitGrid_->font();
-  bold.setBold(true);
-  waitGrid_->item(0, 1)->setFont(bold);
+  waitPanel_->ResetLines(settings_.GetText(headerText), settings_.GetText(firstText));
 }
 
 void TProjectFrame::ShowWaitPanel(const std::string& text) {
-  progressBar_->setValue(0);
-  waitLabel_->setText(QString::fromStdString(text));
+  waitPanel_->Begin(text);
   waitPanel_->show();
   measPanel_->hide();
-  LayoutWaitPanel();
+  LayoutPanels();
   SetState(TPageState::Busy);
 }
 
 void TProjectFrame::HideWaitPanel() {
-  progressBar_->setValue(0);
+  waitPanel_->SetProgress(0);
   waitPanel_->hide();
   measPanel_->show();
   SetState(TPageState::Idle);
-  LayoutWaitPanel();
+  LayoutPanels();
 }
 
 bool TProjectFrame::WaitPanelVisible() const { return !waitPanel_->isHidden(); }
 
 void TProjectFrame::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  LayoutWaitPanel();
+  LayoutPanels();
 }
 
-void TProjectFrame::LayoutWaitPanel() {
+// The wait panel and the normal view take the whole page; one of them shows.
+void TProjectFrame::LayoutPanels() {
   const QRect area = rect();
   waitPanel_->setGeometry(area);
   measPanel_->setGeometry(area);
-  if (waitPanel_->isHidden()) return;
-  const int width = area.width();
-  const int height = area.height();
-  waitLabel_->adjustSize();
-  waitLabel_->move(kWaitMargin, kWaitMargin);
-  const QSize buttonSize = abortButton_->sizeHint();
-  const int gridTop = waitLabel_->geometry().bottom() + 1 + kWaitMargin;
-  const int gridWidth = std::max(0, width - 2 * kWaitMargin);
-  const int gridHeight = std::max(0, height - gridTop - buttonSize.height() - 2 * kWaitMargin);
-  waitGrid_->setGeometry(kWaitMargin, gridTop, gridWidth, gridHeight);
-  waitGrid_->setColumnWidth(0, kIconColumnWidth);
-  waitGrid_->setColumnWidth(1, std::max(0, gridWidth - kIconColumnWidth - 2));
-  const int buttonTop = gridTop + gridHeight + kWaitMargin;
-  abortButton_->setGeometry(kWaitMargin + gridWidth - buttonSize.width(), buttonTop, buttonSize.width(),
-                            buttonSize.height());
-  const int barHeight = progressBar_->sizeHint().height();
-  progressBar_->setGeometry(kWaitMargin, buttonTop + (buttonSize.height() - barHeight) / 2,
-                            std::max(0, gridWidth - buttonSize.width() - kWaitMargin), barHeight);
 }
 
 // --- tool box -------------------------------------------------------------------
@@ -481,7 +414,7 @@ void TProjectFrame::InitViews(bool readDisplaySettings) {
   SetViewMode(settings_.ViewMode());
   ApplyTexts();
   RefreshCaption();
-  LayoutWaitPanel();
+  LayoutPanels();
   autoSizeGridColsTimer_->start();
 }
 
@@ -602,7 +535,7 @@ void TProjectFrame::SaveFinished() {
     rec_.Stream = std::move(stream);
     settings.AddToHistory(rec_.FileName);
   }
-  abortButton_->setEnabled(true);
+  waitPanel_->AbortButton()->setEnabled(true);
   progressTimer_->stop();
   if (success) {
     AddWaitLine(settings_.GetText(5087), wikDone);
@@ -659,7 +592,7 @@ void TProjectFrame::Abort() {
 void TProjectFrame::ProgressTick() {
   if (inProgressTick_ || destroying_ || finishingThread_) return;
   inProgressTick_ = true;
-  progressBar_->repaint();
+  waitPanel_->ProgressBar()->repaint();
   if (recording_) {
     measProgress_ = recording_->WaitProgress();
     if (OnProgress) OnProgress(measProgress_);
@@ -672,21 +605,21 @@ void TProjectFrame::ProgressTick() {
     return;
   }
   if (loadThread_) {
-    progressBar_->setValue(loadThread_->GetWorkProgress());
+    waitPanel_->SetProgress(loadThread_->GetWorkProgress());
     const bool done = loadThread_->ReturnValue() == kFileThreadDone;
     inProgressTick_ = false;
     if (done) LoadFinished();
     return;
   }
   if (saveThread_) {
-    progressBar_->setValue(saveThread_->GetWorkProgress());
+    waitPanel_->SetProgress(saveThread_->GetWorkProgress());
     const bool done = saveThread_->ReturnValue() == kFileThreadDone;
     inProgressTick_ = false;
     if (done) SaveFinished();
     return;
   }
   if (scanManager_.IsScanning()) {
-    progressBar_->setValue(scanManager_.ScanProgress());
+    waitPanel_->SetProgress(scanManager_.ScanProgress());
     if (scanManager_.ScanState() == kScanDone) QueueScanStop();
     inProgressTick_ = false;
     return;
@@ -729,9 +662,9 @@ int TProjectFrame::FinishScanDisplay() {
   if (scanRouted_) scanManager_.OnScanMessage = nullptr;
   scanRouted_ = false;
   scanStopQueued_ = false;
-  progressBar_->setValue(100);
+  waitPanel_->SetProgress(100);
   progressTimer_->stop();
-  waitGrid_->insertRow(waitGrid_->rowCount());
+  waitPanel_->Lines()->insertRow(waitPanel_->Lines()->rowCount());
   AddWaitLine(settings_.GetText(3086), wikNone);
   TDeviceList& found = scanManager_.Devices();
   if (found.Count() > settings_.ProgramVersion().DeviceLimit && OnSelectDevices) OnSelectDevices(found);
@@ -927,4 +860,4 @@ bool TProjectFrame::CanExportView() const { return dataFrame_->ColumnCount() >= 
 
 bool TProjectFrame::HasComments() const { return settings_.ShowComments() && rec_.RecordCount > 0; }
 
-}  // namespace quorta
+}  // namespace quorta::gui

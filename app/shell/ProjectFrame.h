@@ -16,6 +16,7 @@
 #include "datafiles/FileHandling.h"
 #include "datafiles/FileLines.h"
 #include "devices/DeviceList.h"
+#include "shell/WaitPanel.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -33,22 +34,29 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 
-namespace quorta {
-
-class TDataFrame;
-class TDeviceTreeFrame;
+namespace quorta::inline core {
 class TLinks;
 class TLoadFileThread;
-class TMainThreadDispatcher;
 class TMeasDataHandler;
 class TRecordingSession;
-struct TRecordedMeasurement;
-class TProgSettings;
-class TRecordInfoFrame;
 class TSaveFileThread;
 class TScanManager;
 class TScanSettings;
 class TWallClock;
+struct TRecordedMeasurement;
+}  // namespace quorta::core
+namespace quorta::inline platform {
+class TMainThreadDispatcher;
+}  // namespace quorta::platform
+namespace quorta::inline settings {
+class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
+class TDataFrame;
+class TDeviceTreeFrame;
+class TRecordInfoFrame;
 
 // What pages reach outside themselves; null members take the program's
 // objects (settings, scan manager, link libraries, dispatcher, system clock).
@@ -74,7 +82,6 @@ enum TFileThreadResult : int {
 };
 
 // Icon kinds of the message grid: 0 none, 1 done, 2 information, 3 warning, 4 error.
-enum TWaitIconKind : int { wikNone = 0, wikDone = 1, wikInfo = 2, wikWarning = 3, wikError = 4 };
 
 class TProjectFrame : public QWidget {
  public:
@@ -173,11 +180,11 @@ class TProjectFrame : public QWidget {
   int MeasuringProgress() const { return measProgress_; }
 
   // Parts for the main window and the tests.
-  QLabel* WaitLabel() const { return waitLabel_; }
-  QTableWidget* WaitGrid() const { return waitGrid_; }
-  QProgressBar* WaitProgressBar() const { return progressBar_; }
-  QPushButton* AbortButton() const { return abortButton_; }
-  QWidget* WaitPanel() const { return waitPanel_; }
+  QLabel* WaitLabel() const;
+  QTableWidget* WaitGrid() const;
+  QProgressBar* WaitProgressBar() const;
+  QPushButton* AbortButton() const;
+  TWaitPanel* WaitPanel() const { return waitPanel_; }
   QWidget* NormalView() const { return measPanel_; }
   QTabWidget* ToolBox() const { return toolBox_; }
   QToolButton* ShowToolBoxButton() const { return showToolBoxButton_; }
@@ -215,7 +222,7 @@ class TProjectFrame : public QWidget {
  private:
   void CreateControls();
   void CreateViews();
-  void LayoutWaitPanel();
+  void LayoutPanels();
   void SetState(TPageState state);
   void UpdateTabImage();
   void ProgressTick();
@@ -228,7 +235,6 @@ class TProjectFrame : public QWidget {
   void OnMeasured(const TRecordedMeasurement& measurement);
   void ClearWaitGrid(int headerText, int firstText);
   TDateTime Now() const;
-  QIcon WaitIcon(int kind) const;
   QIcon TabIcon() const;
 
   int pageId_;
@@ -269,11 +275,7 @@ class TProjectFrame : public QWidget {
   int savedToolBoxWidth_ = 220;
 
   // Controls (owned by Qt's parent chain).
-  QWidget* waitPanel_ = nullptr;
-  QLabel* waitLabel_ = nullptr;
-  QTableWidget* waitGrid_ = nullptr;
-  QProgressBar* progressBar_ = nullptr;
-  QPushButton* abortButton_ = nullptr;
+  TWaitPanel* waitPanel_ = nullptr;
   QWidget* measPanel_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QWidget* toolBoxPanel_ = nullptr;
@@ -292,4 +294,4 @@ class TProjectFrame : public QWidget {
   QWidget* infoView_ = nullptr;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

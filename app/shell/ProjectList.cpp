@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 TProjectList* installedList = nullptr;
@@ -303,4 +303,4 @@ bool HasProjectList() { return installedList != nullptr; }
 
 void SetProjectList(TProjectList* list) { installedList = list; }
 
-}  // namespace quorta
+}  // namespace quorta::gui

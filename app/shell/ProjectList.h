@@ -17,7 +17,7 @@
 
 class QTabWidget;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 class TProjectList {
  public:
@@ -113,4 +113,4 @@ TProjectList& GetProjectList();
 bool HasProjectList();
 void SetProjectList(TProjectList* list);
 
-}  // namespace quorta
+}  // namespace quorta::gui

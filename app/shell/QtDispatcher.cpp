@@ -7,7 +7,7 @@
 
 #include <exception>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 TQtDispatcher::TQtDispatcher(QObject* parent) : QObject(parent), mainThread_(std::this_thread::get_id()) {}
 
@@ -79,4 +79,4 @@ bool TQtDispatcher::WaitAndProcessMessages(std::chrono::milliseconds timeout) {
   return runCount_ != before;
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

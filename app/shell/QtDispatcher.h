@@ -16,7 +16,7 @@
 
 class QEventLoop;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 class TQtDispatcher final : public QObject, public TMainThreadDispatcher {
  public:
@@ -43,4 +43,4 @@ class TQtDispatcher final : public QObject, public TMainThreadDispatcher {
   std::uint64_t runCount_ = 0;  // main thread only
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QScreen>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 TQtUserInterface::TQtUserInterface(const TProgSettings& settings) : settings_(settings) {}
 
@@ -44,4 +44,4 @@ TScreenSize TQtUserInterface::ScreenSize() const {
   return {size.width(), size.height()};
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -15,9 +15,12 @@
 
 class QWidget;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TQtUserInterface final : public TUserInterface {
  public:
@@ -42,4 +45,4 @@ class TQtUserInterface final : public TUserInterface {
   QWidget* parent_ = nullptr;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 enum TInfoRow { irCreator, irInterval, irRecords, irStart, irDuration, irComment, irCount };
@@ -116,4 +116,4 @@ void TRecordInfoFrame::ShowValues() {
   for (int row = 0; row < irCount; ++row) values_[row]->setText(QString::fromStdString(texts[row]));
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

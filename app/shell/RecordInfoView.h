@@ -11,9 +11,12 @@
 
 class QLabel;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 // "2 d 3 h", "1 h 5 min", "4 min 10 s", "12 s": the largest unit and the
 // next one, each with its unit text; a following part of 0 is left out.
@@ -44,4 +47,4 @@ class TRecordInfoFrame : public QWidget, public TRecordInfoView {
   QLabel* values_[6] = {};
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 TRadioCell::TRadioCell(QWidget* parent) : QWidget(parent) {
   group_ = new QButtonGroup(this);
@@ -69,4 +69,4 @@ int GridClientWidth(const QTableWidget& grid) {
   return grid.width() - frame - barWidth;
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

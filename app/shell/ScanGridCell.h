@@ -13,7 +13,7 @@ class QButtonGroup;
 class QTableWidget;
 class QVBoxLayout;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 class TRadioCell final : public QWidget {
  public:
@@ -42,4 +42,4 @@ class TRadioCell final : public QWidget {
 // geometry, so it holds before the grid has been shown.
 int GridClientWidth(const QTableWidget& grid);
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool TSingleInstance::Acquire() {
 
 std::string TSingleInstance::AlreadyStartedText() const { return "Quorta already started:\r\n" + otherProgram_; }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -8,7 +8,7 @@
 
 class QLockFile;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 class TSingleInstance {
  public:
@@ -39,4 +39,4 @@ class TSingleInstance {
   std::string otherProgram_;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

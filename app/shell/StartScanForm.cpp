@@ -27,7 +27,7 @@
 #include <charconv>
 #include <optional>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 // The window's size when it has no placement of its own yet.
@@ -659,4 +659,4 @@ void TStartScanForm::NetworkCellEdited(int row, int column) {
   ApplyNetworkEnabling();
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -21,12 +21,17 @@ class QTableWidget;
 class QTimer;
 class QWidget;
 
-namespace quorta {
-
-class TProgSettings;
-class TRadioCell;
+namespace quorta::inline core {
 class TScanManager;
 class TScanSettings;
+}  // namespace quorta::core
+namespace quorta::inline settings {
+class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
+class TRadioCell;
 
 class TStartScanForm final : public QDialog {
  public:
@@ -143,4 +148,4 @@ class TStartScanForm final : public QDialog {
   bool closed_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 TStatusPanelWidths StatusPanelWidths(int statusBarWidth) {
   const int twentieth = statusBarWidth / 20;
@@ -103,4 +103,4 @@ bool TStatusPanels::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -16,7 +16,7 @@ class QStatusBar;
 class QTimer;
 class QWidget;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 struct TStatusPanelWidths {
   int Message = 0;   // each of panels 0 and 1
@@ -56,4 +56,4 @@ class TStatusPanels final : public QObject {
   QProgressBar* progress_ = nullptr;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 // The colours a style is made of; the palette and the style sheet are
@@ -118,4 +118,4 @@ void ApplyStyle(int index) {
 
 void ApplyStyle(QWidget& window, int index) { window.setPalette(StylePalette(index)); }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace quorta {
+namespace quorta::inline gui {
 
 inline constexpr int kStyleCount = 10;
 // The style used for an index outside 0..9 (the factory style).
@@ -31,4 +31,4 @@ void ApplyStyle(int index);
 // that are shown before or apart from the application-wide style.
 void ApplyStyle(QWidget& window, int index);
 
-}  // namespace quorta
+}  // namespace quorta::gui

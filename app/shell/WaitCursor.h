@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 
-namespace quorta {
+namespace quorta::inline gui {
 
 class TWaitCursor {
  public:
@@ -13,4 +13,4 @@ class TWaitCursor {
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui
