@@ -7,6 +7,7 @@
 #include "platform/MainThreadDispatcher.h"
 #include "acquisition/MeasThread.h"
 #include "acquisition/ScanManager.h"
+#include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
 #include "devices/DeviceList.h"
 #include "devices/QlxDevice.h"
@@ -22,24 +23,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"sensors":[
-  {"address":"a","identity":"PX52 ST 1.24",
-   "header":{"deviceType":52,"materialNumber":3412004,"serialNumber":10233,"serialAddition":"PX"},
-   "channels":[
-     {"name":"4µm(c)","unit":"","lower":0,"upper":20480000,"decimals":0,"dataSize":4,"max":true,
-      "generator":{"kind":"constant","value":42000}},
-     {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,"min":true,"max":true,
-      "generator":{"kind":"constant","value":23.5}}]},
-  {"address":"b","identity":"WT2 0200 2.05",
-   "header":{"deviceType":20,"materialNumber":3390117,"serialNumber":4711,"serialAddition":"WT"},
-   "channels":[
-     {"name":"SatLevel","unit":"%","lower":0,"upper":1000,"decimals":1,"dataSize":2,"min":true,"max":true,
-      "generator":{"kind":"constant","value":37.5}},
-     {"name":"Temp","unit":"°C","lower":-400,"upper":1500,"decimals":1,"dataSize":2,
-      "generator":{"kind":"constant","value":38.5}}]},
-  {"address":"g","identity":"GW-D-9 2.31",
+const std::string kBus = testsupport::BusesConfig({testsupport::BusJson(
+    3, {testsupport::ParticleCounterSensor('a', 10233, true), testsupport::SaturationSensor('b', true),
+        R"json({"address":"g","identity":"GW-D-9 2.31",
    "header":{"deviceType":9,"materialNumber":3250009,"serialNumber":801,"serialAddition":"GW","supportedFeatures1":1},
-   "channels":[],"throughputPorts":4}]}]})json";
+   "channels":[],"throughputPorts":4})json"})});
 
 // Counts the reconnects (closes) of the real links.
 class TCountingLinks final : public TLinks {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -23,14 +24,8 @@ using quorta::testsupport::TempDir;
 
 namespace {
 
-constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"sensors":[
-  {"address":"a","identity":"PX52 ST 1.24",
-   "header":{"deviceType":52,"materialNumber":3412004,"serialNumber":10233,"serialAddition":"PX"},
-   "channels":[
-     {"name":"4µm(c)","unit":"","lower":0,"upper":20480000,"decimals":0,"dataSize":4,
-      "generator":{"kind":"constant","value":42000}},
-     {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,
-      "generator":{"kind":"constant","value":23.5}}]}]}]})json";
+const std::string kBus = quorta::testsupport::BusesConfig(
+    {quorta::testsupport::BusJson(3, {quorta::testsupport::ParticleCounterSensor('a')})});
 
 class CliRecording : public ::testing::Test {
  protected:

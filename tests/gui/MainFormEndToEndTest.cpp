@@ -7,6 +7,7 @@
 #include "shell/DataFrame.h"
 #include "shell/DeviceTreeFrame.h"
 #include "tests/gui/MainFormFixture.h"
+#include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "shell/StartScanForm.h"
@@ -28,19 +29,8 @@ using A = TMainAction;
 
 // The demo bus cut down to the particle counter (constant values, so that
 // they can be recognised in the file) and the saturation sensor.
-constexpr const char* kBus = R"json({"buses":[{"com":3,"echo":false,"baud":0,"sensors":[
-  {"address":"a","identity":"PX52 ST 1.24",
-   "header":{"deviceType":52,"materialNumber":3412004,"serialNumber":10233,"serialAddition":"PX"},
-   "channels":[
-     {"name":"4µm(c)","unit":"","lower":0,"upper":20480000,"decimals":0,"dataSize":4,
-      "generator":{"kind":"constant","value":42000}},
-     {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,
-      "generator":{"kind":"constant","value":23.5}}]},
-  {"address":"b","identity":"WT2 0200 2.05",
-   "header":{"deviceType":20,"materialNumber":3390117,"serialNumber":4711,"serialAddition":"WT"},
-   "channels":[
-     {"name":"SatLevel","unit":"%","lower":0,"upper":1000,"decimals":1,"dataSize":2,
-      "generator":{"kind":"constant","value":37.5}}]}]}]})json";
+const std::string kBus = testsupport::BusesConfig({testsupport::BusJson(
+    3, {testsupport::ParticleCounterSensor('a'), testsupport::SaturationSensor('b')})});
 
 // Points QUORTA_COMPORTS_INI at the simulator's ports for the test's lifetime.
 class ComportsOverride {

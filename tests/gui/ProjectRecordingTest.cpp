@@ -9,6 +9,7 @@
 #include "shell/DataFrame.h"
 #include "datafiles/MeasDataHandler.h"
 #include "tests/gui/ProjectFixture.h"
+#include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
 #include "acquisition/WallClock.h"
 
@@ -28,25 +29,13 @@ using namespace std::chrono_literals;
 using testing::ProjectFixture;
 using testing::ReadWholeFile;
 
-std::string Sensor(int serial) {
-  return R"json({"address":"a","identity":"PX52 ST 1.24",
-   "header":{"deviceType":52,"materialNumber":3412004,"serialNumber":)json" +
-         std::to_string(serial) + R"json(,"serialAddition":"PX"},
-   "channels":[
-     {"name":"4µm(c)","unit":"","lower":0,"upper":20480000,"decimals":0,"dataSize":4,"max":true,
-      "generator":{"kind":"constant","value":42000}},
-     {"name":"Temp","unit":"°C","lower":-200,"upper":1200,"decimals":1,"dataSize":2,"min":true,"max":true,
-      "generator":{"kind":"constant","value":23.5}}]})json";
-}
-
 // Buses COM3 .. COM6, one sensor each.
 std::string FourBuses() {
-  std::string json = R"({"buses":[)";
+  std::vector<std::string> buses;
   for (int com = 3; com <= 6; ++com) {
-    if (com > 3) json += ",";
-    json += R"({"com":)" + std::to_string(com) + R"(,"echo":false,"baud":0,"sensors":[)" + Sensor(1000 + com) + "]}";
+    buses.push_back(testsupport::BusJson(com, {testsupport::ParticleCounterSensor('a', 1000 + com, true)}));
   }
-  return json + "]}";
+  return testsupport::BusesConfig(buses);
 }
 
 TDateTime At(int hour, int minute, int second) {
