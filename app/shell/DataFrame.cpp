@@ -2,6 +2,7 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
+#include "shell/ChartTools.h"
 #include "shell/DataFrameRules.h"
 #include "shell/DataGridModel.h"
 #include "shell/DataGridPanel.h"
@@ -164,6 +165,8 @@ TDataFrame::TDataFrame(TProgSettings& settings, const TMeasDataHandler& handler,
 TDataFrame::~TDataFrame() {
   refreshTimer_->stop();
   widthTimer_->stop();
+  // The tools call back into this view: no event reaches them once it goes.
+  plot_->removeEventFilter(tools_);
 }
 
 // --- creation ------------------------------------------------------------------
@@ -180,7 +183,7 @@ void TDataFrame::CreateChart() {
   plot_->setNoAntialiasingOnDrag(true);
   plot_->setFocusPolicy(Qt::StrongFocus);
   plot_->setMouseTracking(true);
-  plot_->installEventFilter(this);
+  tools_ = new TChartTools(*plot_, *this);
   plot_->yAxis->setVisible(false);
   plot_->xAxis2->setVisible(false);
   plot_->yAxis2->setVisible(false);
@@ -234,12 +237,12 @@ void TDataFrame::CreateChart() {
   connect(plot_, &QCustomPlot::beforeReplot, this, [this] { ApplyLabelFormats(); });
   connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { ChooseSeriesData(); });
   connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || scrollMode_ || zoomMode_ || cursorOn_) return;
+    if (event->button() != Qt::LeftButton || tools_->MouseToolActive()) return;
     const int index = AxisIndexOf(axis);
     if (index >= 0 && OnAxisClicked) OnAxisClicked(index);
   });
   connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) {
-    if (zoomMode_ && zoomOutHeld_) {
+    if (tools_->ZoomingOut()) {
       ZoomBy(80);
       return;
     }
@@ -251,7 +254,7 @@ void TDataFrame::CreateChart() {
     ReportViewChanged();
   });
   connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) {
-    if (scrollMode_) ReportViewChanged();
+    if (tools_->ScrollMode()) ReportViewChanged();
   });
 }
 
@@ -755,7 +758,7 @@ void TDataFrame::FillChart(bool incremental) {
   if (!incremental) {
     plot_->xAxis->rescale(false);
     UpdatePageView();
-  } else if (!zoomMode_ && !scrollMode_ && !pagingOn_) {
+  } else if (!tools_->ZoomMode() && !tools_->ScrollMode() && !pagingOn_) {
     SetTimeRange(XValue(0), XValue(records - 1));
   }
   progress_ = 100;
@@ -961,23 +964,8 @@ void TDataFrame::resizeEvent(QResizeEvent* event) {
   refreshTimer_->start();
 }
 
-void TDataFrame::SetScrollMode(bool on) {
-  scrollMode_ = on;
-  if (on) zoomMode_ = false;
-  plot_->setInteraction(QCP::iRangeDrag, on);
-  plot_->setSelectionRectMode(zoomMode_ ? QCP::srmZoom : QCP::srmNone);
-  plot_->setCursor(on ? Qt::OpenHandCursor : Qt::ArrowCursor);
-}
-
-void TDataFrame::SetZoomMode(bool on) {
-  zoomMode_ = on;
-  if (on) scrollMode_ = false;
-  plot_->setInteraction(QCP::iRangeDrag, scrollMode_);
-  plot_->setSelectionRectMode(on ? QCP::srmZoom : QCP::srmNone);
-  plot_->selectionRect()->setPen(QPen(Qt::black, 1, Qt::DashLine));
-  plot_->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
-  if (on) plot_->setFocus();
-}
+void TDataFrame::SetScrollMode(bool on) { tools_->SetScrollMode(on); }
+void TDataFrame::SetZoomMode(bool on) { tools_->SetZoomMode(on); }
 
 void TDataFrame::ZoomBy(double percent) {
   if (percent == 100) {
@@ -1046,85 +1034,10 @@ void TDataFrame::ReportViewChanged() {
   if (OnViewChanged) OnViewChanged();
 }
 
-void TDataFrame::KeyZoom(double percent) {
-  ZoomBy(percent);
-  keyZoomDone_ = true;
-}
-
-bool TDataFrame::HandleChartKey(QEvent* event) {
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (event->type() == QEvent::KeyPress) {
-    if (key->key() == Qt::Key_Control && zoomMode_) {
-      zoomOutHeld_ = true;
-      plot_->setCursor(Qt::SizeAllCursor);
-      return false;
-    }
-    if (zoomMode_ && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
-      KeyZoom(key->key() == Qt::Key_Plus ? 105 : 95);
-      return true;
-    }
-    if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
-      FitAllAxes();
-      return true;
-    }
-    if (pagingOn_ && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
-      SetPage(page_ + (key->key() == Qt::Key_PageDown ? 1 : -1));
-      return true;
-    }
-    return false;
-  }
-  // Key release.
-  if (key->key() == Qt::Key_Control && zoomOutHeld_) {
-    zoomOutHeld_ = false;
-    plot_->setCursor(zoomMode_ ? Qt::CrossCursor : Qt::ArrowCursor);
-  }
-  if (keyZoomDone_ && !key->isAutoRepeat()) {
-    keyZoomDone_ = false;
-    ReportViewChanged();
-  }
-  return false;
-}
-
-void TDataFrame::UpdateAxisCursor(const QPoint& position) {
-  if (scrollMode_ || zoomMode_ || cursorOn_) return;
-  const QRect area = plot_->axisRect()->rect();
-  const bool besidePlot = (position.x() < area.left() || position.x() > area.right()) &&
-                          position.y() >= area.top() && position.y() <= area.bottom() - 10;
-  plot_->setCursor(besidePlot ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-bool TDataFrame::HandleChartMouse(QEvent* event) {
-  auto* mouse = static_cast<QMouseEvent*>(event);
-  if (event->type() == QEvent::MouseMove) {
-    UpdateAxisCursor(mouse->pos());
-    if (cursorOn_) MoveCursorTo(mouse->position().x(), mouse->position().y());
-    return false;
-  }
-  if (event->type() == QEvent::MouseButtonPress && zoomMode_ && zoomOutHeld_ &&
-      mouse->button() == Qt::LeftButton) {
-    ZoomBy(90);
-    ReportViewChanged();
-    return true;
-  }
-  return false;
-}
-
-bool TDataFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == plot_) {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        if (HandleChartKey(event)) return true;
-        break;
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonPress:
-        if (HandleChartMouse(event)) return true;
-        break;
-      default:
-        break;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
+bool TDataFrame::StepPage(int delta) {
+  if (!pagingOn_) return false;
+  SetPage(page_ + delta);
+  return true;
 }
 
 // --- grid --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // The chart library is kept out of this header: it is heavy to compile.
 
 #include "settings/ColorText.h"
+#include "shell/ChartTools.h"
 #include "datafiles/MeasDataHandler.h"
 
 #include <QImage>
@@ -44,7 +45,7 @@ class TDeviceTreeFrame;
 
 enum TDataViewMode : int { dvmGraphAndGrid = 0, dvmGraph = 1, dvmGrid = 2 };
 
-class TDataFrame : public QWidget, public TDataView {
+class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
  public:
   // Settings and handler must outlive the view.
   TDataFrame(TProgSettings& settings, const TMeasDataHandler& handler, QWidget* parent = nullptr);
@@ -86,10 +87,10 @@ class TDataFrame : public QWidget, public TDataView {
 
   // --- tools ----------------------------------------------------------------
   void SetCursor(int axis, bool on);
-  bool CursorActive() const { return cursorOn_; }
+  bool CursorActive() const override { return cursorOn_; }
   std::string CursorText() const;
   // Moves the cursor as the mouse would, in plot pixels.
-  void MoveCursorTo(double pixelX, double pixelY);
+  void MoveCursorTo(double pixelX, double pixelY) override;
   void SetTitle(bool on, const std::string& text);
   bool TitleShown() const;
   void SetLegend(bool on);
@@ -106,10 +107,10 @@ class TDataFrame : public QWidget, public TDataView {
   int GridPanelHeightNow() const;
   void SetScrollMode(bool on);
   void SetZoomMode(bool on);
-  void ZoomBy(double percent);
+  void ZoomBy(double percent) override;
   void UndoZoom();
   // Every value axis fitted to its data (Ctrl+A).
-  void FitAllAxes();
+  void FitAllAxes() override;
   // The time axis range.
   double TimeAxisMinimum() const;
   double TimeAxisMaximum() const;
@@ -186,7 +187,6 @@ class TDataFrame : public QWidget, public TDataView {
   std::vector<int> GridChannels() const override;
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -211,14 +211,11 @@ class TDataFrame : public QWidget, public TDataView {
   void ChooseSeriesData();
   void UpdateHiddenRows();
   void ApplyGaps();
-  void ReportViewChanged();
-  void KeyZoom(double percent);
-  bool HandleChartKey(QEvent* event);
-  bool HandleChartMouse(QEvent* event);
+  void ReportViewChanged() override;
+  bool StepPage(int delta) override;
   double XValue(int record) const;
   int RecordAtX(double x) const;
   QCPAxis* SeriesAxis(int series) const;
-  void UpdateAxisCursor(const QPoint& position);
   int AxisIndexOf(const QCPAxis* axis) const;
   std::vector<bool> ChannelShown() const;
   void BuildGridLayout();
@@ -231,6 +228,7 @@ class TDataFrame : public QWidget, public TDataView {
   QSplitter* splitter_ = nullptr;
   QWidget* graphPanel_ = nullptr;
   TDataGridPanel* gridPanel_ = nullptr;  // owns the grid and its model
+  TChartTools* tools_ = nullptr;          // the plot's mouse and key tools
   QCustomPlot* plot_ = nullptr;
   QTableView* grid_ = nullptr;
   TDataGridModel* model_ = nullptr;
@@ -257,10 +255,6 @@ class TDataFrame : public QWidget, public TDataView {
   bool legendWanted_ = true;
   bool titleOn_ = false;
   std::string titleText_;
-  bool scrollMode_ = false;
-  bool zoomMode_ = false;
-  bool zoomOutHeld_ = false;
-  bool keyZoomDone_ = false;
   int selectedAxis_ = -1;
   int viewMode_ = dvmGraphAndGrid;
   int progress_ = 0;
