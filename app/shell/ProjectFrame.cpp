@@ -1,5 +1,7 @@
 #include "shell/ProjectFrame.h"
 
+#include "datafiles/FileJob.h"
+
 #include "devices/AbstractDevice.h"
 #include "datafiles/DataFileStream.h"
 #include "shell/DataFrame.h"
@@ -56,6 +58,17 @@ constexpr int kBusyPictureSteps = 7;
 constexpr int kIconSize = 16;
 // The scan manager's state once its thread has done its work.
 constexpr int kScanDone = 100;
+
+// The code OnFileThreadDone reports for a load or save (a page whose
+// conversion or load did not succeed is closed).
+int FileThreadResult(TFileJobOutcome outcome) {
+  switch (outcome) {
+    case TFileJobOutcome::Succeeded: return ftrDone;
+    case TFileJobOutcome::Aborted: return ftrAbortedClosePage;
+    case TFileJobOutcome::Failed: break;
+  }
+  return ftrFailedClosePage;
+}
 
 QIcon RecordingIcon() {
   QPixmap pixmap(kIconSize, kIconSize);
@@ -116,12 +129,10 @@ TProjectFrame::~TProjectFrame() {
     recording_.reset();
     links_.CloseAll();
   }
-  for (auto* thread : {static_cast<TAbstractFileThread*>(loadThread_.get()),
-                       static_cast<TAbstractFileThread*>(saveThread_.get())}) {
-    if (thread) thread->Abort();
-  }
-  loadThread_.reset();
-  saveThread_.reset();
+  if (loadJob_) loadJob_->Thread().Abort();
+  if (saveJob_) saveJob_->Thread().Abort();
+  loadJob_.reset();
+  saveJob_.reset();
   handler_->OnProgressMessage = nullptr;
   handler_->CloseFile(rec_, false);
   TQuorta_Datafile::ReleaseFile(rec_);
@@ -429,13 +440,11 @@ void TProjectFrame::StartLoad() {
     return;
   }
   busyFlag_ = true;
-  userAborted_ = false;
   AddWaitLine(settings_.GetText(5081), wikNone);
   ShowWaitPanel(settings_.GetText(5065));
-  handler_->SetAborted(false);
-  loadThread_ = std::make_unique<TLoadFileThread>(*handler_, 0, pageId_, devices_, &lines_, rec_, &dispatcher_);
-  loadThread_->OnRecordLoaded = [this](const TFileDataRec& loaded) { rec_ = loaded; };
-  loadThread_->Start();
+  auto thread = std::make_unique<TLoadFileThread>(*handler_, 0, pageId_, devices_, &lines_, rec_, &dispatcher_);
+  thread->OnRecordLoaded = [this](const TFileDataRec& loaded) { rec_ = loaded; };
+  loadJob_ = std::make_unique<TFileJob<TLoadFileThread>>(std::move(thread), *handler_);
   progressTimer_->start();
 }
 
@@ -447,14 +456,10 @@ void TProjectFrame::LoadFinished() {
   progressTimer_->stop();
   TProgSettings& settings = settings_;
   settings.Flags().FileLoadRunning = true;
-  const bool aborted = userAborted_;
-  const bool failed = !aborted && (loadThread_->AbortRequested() || !loadThread_->FatalError().empty());
-  loadThread_->Terminate();
-  while (!loadThread_->WaitFor(1000ms)) {
-  }
-  loadThread_.reset();
+  const TFileJobOutcome outcome = loadJob_->Finish();
+  loadJob_.reset();
   progressTimer_->stop();
-  const bool success = !aborted && !failed;
+  const bool success = outcome == TFileJobOutcome::Succeeded;
   if (success) {
     AddWaitLine(settings_.GetText(5084), wikDone);
     HideWaitPanel();
@@ -468,9 +473,8 @@ void TProjectFrame::LoadFinished() {
     SetState(TPageState::Idle);
   }
   busyFlag_ = false;
-  userAborted_ = false;
   finishingThread_ = false;
-  const int code = success ? ftrDone : aborted ? ftrAbortedClosePage : ftrFailedClosePage;
+  const int code = FileThreadResult(outcome);
   // The list may take the page away after this call (not at once: it queues
   // the removal), so the page is not touched afterwards.
   if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
@@ -487,9 +491,8 @@ bool TProjectFrame::SaveToFile(const std::string& fileName) {
 }
 
 bool TProjectFrame::StartSaveThread(const std::string& fileName) {
-  if (FileExists(fileName) || saveThread_) return true;
+  if (FileExists(fileName) || saveJob_) return true;
   busyFlag_ = true;
-  userAborted_ = false;
   std::weak_ptr<bool> alive = alive_;
   TMainThreadDispatcher& dispatcher = dispatcher_;
   // Progress lines may come from the save thread: they reach the grid on the
@@ -504,10 +507,9 @@ bool TProjectFrame::StartSaveThread(const std::string& fileName) {
   targetFileName_ = fileName;
   TFileDataRec target = rec_;
   target.ExportFileName = fileName;
-  handler_->SetAborted(false);
-  saveThread_ = std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(),
-                                                  &dispatcher_);
-  saveThread_->Start();
+  saveJob_ = std::make_unique<TFileJob<TSaveFileThread>>(
+      std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(), &dispatcher_),
+      *handler_);
   progressTimer_->start();
   return true;
 }
@@ -517,16 +519,12 @@ void TProjectFrame::SaveFinished() {
   finishingThread_ = true;
   progressTimer_->stop();
   TProgSettings& settings = settings_;
-  const bool aborted = userAborted_;
-  saveThread_->Terminate();
-  while (!saveThread_->WaitFor(1000ms)) {
-  }
-  const bool failed = !aborted && (saveThread_->AbortRequested() || !saveThread_->FatalError().empty());
-  const bool success = !aborted && !failed;
+  const TFileJobOutcome outcome = saveJob_->Finish();
+  const bool success = outcome == TFileJobOutcome::Succeeded;
   TQuorta_Datafile::ReleaseFile(rec_);
-  rec_ = saveThread_->Record();
+  rec_ = saveJob_->Thread().Record();
   rec_.IsDudFile = rec_.IsTembicFile = rec_.IsXmlFile = false;
-  saveThread_.reset();
+  saveJob_.reset();
   handler_->OnProgressMessage = nullptr;
   handler_->CloseFile(rec_, false);
   if (success) {
@@ -547,10 +545,8 @@ void TProjectFrame::SaveFinished() {
   HideWaitPanel();
   RefreshCaption();
   busyFlag_ = false;
-  userAborted_ = false;
   finishingThread_ = false;
-  const int code = success ? ftrDone : aborted ? ftrAbortedClosePage : ftrFailedClosePage;
-  if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
+  if (OnFileThreadDone) OnFileThreadDone(FileThreadResult(outcome), pageId_);
 }
 
 bool TProjectFrame::SaveInPlace() {
@@ -564,18 +560,14 @@ void TProjectFrame::Abort() {
   if (abortFlag_ || finishingThread_) return;
   TWaitCursor waitCursor;
   abortFlag_ = true;
-  if (loadThread_) {
-    userAborted_ = true;
-    loadThread_->Abort();
-    handler_->SetAborted(true);
+  if (loadJob_) {
+    loadJob_->Abort();
     abortFlag_ = false;
     LoadFinished();
     return;
   }
-  if (saveThread_) {
-    userAborted_ = true;
-    saveThread_->Abort();
-    handler_->SetAborted(true);
+  if (saveJob_) {
+    saveJob_->Abort();
     abortFlag_ = false;
     SaveFinished();
     return;
@@ -604,16 +596,16 @@ void TProjectFrame::ProgressTick() {
     inProgressTick_ = false;
     return;
   }
-  if (loadThread_) {
-    waitPanel_->SetProgress(loadThread_->GetWorkProgress());
-    const bool done = loadThread_->ReturnValue() == kFileThreadDone;
+  if (loadJob_) {
+    waitPanel_->SetProgress(loadJob_->Progress());
+    const bool done = loadJob_->Done();
     inProgressTick_ = false;
     if (done) LoadFinished();
     return;
   }
-  if (saveThread_) {
-    waitPanel_->SetProgress(saveThread_->GetWorkProgress());
-    const bool done = saveThread_->ReturnValue() == kFileThreadDone;
+  if (saveJob_) {
+    waitPanel_->SetProgress(saveJob_->Progress());
+    const bool done = saveJob_->Done();
     inProgressTick_ = false;
     if (done) SaveFinished();
     return;
@@ -807,7 +799,7 @@ void TProjectFrame::SetComment(const std::string& text) {
 
 // --- queries ----------------------------------------------------------------------------
 
-bool TProjectFrame::IsBusy() const { return loadThread_ || saveThread_ || busyFlag_; }
+bool TProjectFrame::IsBusy() const { return loadJob_ || saveJob_ || busyFlag_; }
 bool TProjectFrame::IsRecording() const { return recording_ != nullptr; }
 bool TProjectFrame::IsOccupied() const { return IsBusy() || IsRecording() || scanManager_.IsScanning(); }
 

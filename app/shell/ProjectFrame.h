@@ -37,6 +37,8 @@ class QToolButton;
 namespace quorta::inline core {
 class TLinks;
 class TLoadFileThread;
+template <class FileThread>
+class TFileJob;
 class TMeasDataHandler;
 class TRecordingSession;
 class TSaveFileThread;
@@ -253,15 +255,14 @@ class TProjectFrame : public QWidget {
   TFileLines lines_;
   std::unique_ptr<TMeasDataHandler> handler_;
   std::unique_ptr<TRecordingSession> recording_;
-  std::unique_ptr<TLoadFileThread> loadThread_;
-  std::unique_ptr<TSaveFileThread> saveThread_;
+  std::unique_ptr<TFileJob<TLoadFileThread>> loadJob_;
+  std::unique_ptr<TFileJob<TSaveFileThread>> saveJob_;
   std::string targetFileName_;
   bool abortFlag_ = false;
   bool busyFlag_ = false;
   bool stoppingFlag_ = false;
   bool scanRouted_ = false;
   bool scanStopQueued_ = false;
-  bool userAborted_ = false;
   bool inProgressTick_ = false;
   bool finishingThread_ = false;
   // The main window is asked once per recording to stop it.

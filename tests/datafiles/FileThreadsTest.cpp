@@ -3,6 +3,7 @@
 
 #include "tests/datafiles/DataFileTestSupport.h"
 #include "datafiles/FileThreads.h"
+#include "datafiles/FileJob.h"
 #include "platform/MainThreadDispatcher.h"
 #include "datafiles/MeasDataHandler.h"
 
@@ -115,6 +116,37 @@ TEST_F(FileThreadsTest, ExceptionInTheWorkEndsTheThreadAsAFailure) {
     EXPECT_EQ(thread->WorkError(), "disk gone");
     EXPECT_EQ(thread->FatalError(), "");
     EXPECT_FALSE(finished);
+  }
+  handler.OnProgressMessage = nullptr;
+  TQuorta_Datafile::ReleaseFile(rec);
+}
+
+// A page's file job tells a complete run, the user's abort and a failed
+// step apart, whatever the thread's own return value says.
+TEST_F(FileThreadsTest, AFileJobReportsSuccessAbortOrFailure) {
+  ReadFixture("own_tab.dat");
+  const struct {
+    const char* what;
+    bool abortByUser;
+    bool failStep;
+    TFileJobOutcome outcome;
+  } cases[] = {
+      {"complete", false, false, TFileJobOutcome::Succeeded},
+      {"aborted by the user", true, false, TFileJobOutcome::Aborted},
+      {"a step failed", false, true, TFileJobOutcome::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    handler.OnProgressMessage = nullptr;
+    if (c.failStep) handler.OnProgressMessage = [](const std::string&, int) { throw std::runtime_error("disk gone"); };
+    auto thread = std::make_unique<TLoadFileThread>(handler, 0, 0, devices, &lines, rec, &dispatcher);
+    if (c.abortByUser) thread->Abort();
+    TFileJob<TLoadFileThread> job(std::move(thread), handler);
+    if (c.abortByUser) job.Abort();
+    for (int turns = 0; !job.Done() && turns < 200; ++turns) dispatcher.WaitAndProcessMessages(100ms);
+    EXPECT_TRUE(job.Done());
+    EXPECT_EQ(job.Finish(), c.outcome);
+    EXPECT_EQ(handler.Aborted(), c.abortByUser) << "only the user's abort marks the handler";
   }
   handler.OnProgressMessage = nullptr;
   TQuorta_Datafile::ReleaseFile(rec);
