@@ -37,6 +37,13 @@ bool FileExists(const std::string& path) {
   return !path.empty() && fs::is_regular_file(path, error);
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
+}
+
 bool FolderIsWritable(const std::string& path) {
   return FolderExists(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }

@@ -88,6 +88,10 @@ std::string ExecutableFolder();
 bool FolderExists(const std::string& path);
 // True when the path names an existing regular file.
 bool FileExists(const std::string& path);
+// True when both name the same file as the file system sees it (links and
+// relative paths resolved); paths of files that do not exist compare after
+// normalising. Letter case counts, as it does on this file system.
+bool SamePath(const std::string& a, const std::string& b);
 
 // True when the folder exists and this process may create files in it.
 bool FolderIsWritable(const std::string& path);

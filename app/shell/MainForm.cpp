@@ -73,12 +73,6 @@ class TPager final : public QTabWidget {
   }
 };
 
-bool SamePath(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (std::filesystem::equivalent(a, b, error)) return true;
-  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
-}
-
 std::string WithoutQuotes(std::string text) {
   std::erase(text, '"');
   return text;
@@ -671,6 +665,12 @@ void TMainForm::SaveActivePageAs(const std::string& fileName) {
       SaveLogFile();
     return;
   }
+  // Another page holds that file (an open file page or the running
+  // recording): replacing it would pull the file from under that page.
+  if (projects_.FindPageByFile(fileName) >= 0) {
+    failed();
+    return;
+  }
   if (FileExists(fileName)) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return;
@@ -704,16 +704,18 @@ void TMainForm::ActivateTabOf(TProjectFrame* page) {
 bool TMainForm::ClosePageQuery(int tabIndex) {
   ProcessMessages();
   if (projects_.AnyPageBusy()) return false;
+  // A scan fills the measuring page: its tab stays until the scan has ended
+  // (or the Abort button ended it).
+  if (scanManager_.IsScanning()) return false;
   if (tabIndex < 0 || tabIndex >= pager_->count()) return false;
   pager_->setCurrentIndex(tabIndex);
   TProjectFrame* page = projects_.ActivePage();
   if (!page) return true;
   if (page->IsRecording()) {
     if (settings_.MsgBox(5013, mkConfirmation, mbYesNo) != mrYes) return false;
-    // The file is complete once the recording has stopped; comments and
-    // measuring-point texts then go into it as for any file page.
+    // Stopping closes the file complete, with the comments and measuring
+    // points written into it: nothing is left to save.
     page->StopRecording();
-    SaveLogFile();
     return true;
   }
   if (FileExists(page->FileName()) && !page->HoldsConvertedData() && page->IsModified()) {

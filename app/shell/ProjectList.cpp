@@ -1,6 +1,5 @@
 #include "shell/ProjectList.h"
 
-#include "linkcommon/LinkText.h"
 #include "platform/MainThreadDispatcher.h"
 #include "settings/ProgSettings.h"
 #include "platform/ProgramPaths.h"
@@ -49,7 +48,7 @@ void TProjectList::ProcessMessages() {
 int TProjectList::FindPageByFile(const std::string& fileName) const {
   if (fileName.empty()) return -1;
   for (const auto& page : pages_) {
-    if (page && linkcommon::EqualsIgnoringCase(page->FileName(), fileName)) return page->PageId();
+    if (page && SamePath(page->FileName(), fileName)) return page->PageId();
   }
   return -1;
 }

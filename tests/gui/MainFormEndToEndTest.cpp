@@ -275,5 +275,34 @@ TEST_F(MainFormEmptyBus, AScanThatFindsNothingRemovesTheMeasuringPage) {
   EXPECT_TRUE(h_.form->Action(A::Scan)->isEnabled());
 }
 
+// Closing the recording's tab with Yes stops the recording: the file is
+// complete, and no saving is left to fail.
+TEST_F(MainFormEndToEnd, ClosingTheRecordingTabWithYesKeepsTheFileAndShowsNoError) {
+  TMainForm& form = *h_.form;
+  TProjectList& projects = *h_.projects;
+  form.show();
+  ScanThroughTheScanWindow();
+  ASSERT_TRUE(h_.WaitFor([&] {
+    TProjectFrame* page = projects.MeasuringPage();
+    return page && !h_.manager->IsScanning() && page->Devices().Count() > 0 && !page->WaitPanelVisible();
+  }, 120s));
+  TProjectFrame* measuring = projects.MeasuringPage();
+  form.UpdateActions();
+  form.Trigger(A::StartMeasuring);
+  ASSERT_TRUE(measuring->IsRecording());
+  const std::string fileName = measuring->FileName();
+  ASSERT_TRUE(h_.WaitFor([&] { return measuring->Record().RecordCount >= 1; }, 60s));
+  h_.Ui().messageAnswers.push_back(mrYes);
+  form.TabCloseRequested(form.Pager()->currentIndex());
+  EXPECT_EQ(h_.MessageIds(), std::vector<int>{5013}) << "only the question, no error";
+  EXPECT_EQ(projects.MeasuringPage(), nullptr);
+  const auto lines = testsupport::ReadFileLines(fileName);
+  const auto mark = std::find(lines.begin(), lines.end(), "*Data*");
+  ASSERT_NE(mark, lines.end());
+  const long dataLines = lines.end() - mark - 2;
+  EXPECT_GE(dataLines, 1);
+  EXPECT_EQ(lines[3], "RecordCount\t" + std::to_string(dataLines));
+}
+
 }  // namespace
 }  // namespace quorta::testing

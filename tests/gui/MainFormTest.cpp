@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -282,6 +283,31 @@ TEST_F(MainForm, SaveAsOverAnExistingFileAsksFirst) {
   EXPECT_EQ(h->Ui().messages[0].text, h->Text(5045) + " \"" + other + "\" " + h->Text(5046));
   EXPECT_EQ(h->Ui().messages[0].buttons, mbYesNo);
   EXPECT_EQ(h->projects->ActivePage()->FileName(), a) << "refused: the page keeps its file";
+}
+
+// Save As never replaces the file another page holds, and a file opened
+// again through a link to it only activates the page that holds it.
+TEST_F(MainForm, SaveAsOntoTheFileOfAnotherPageIsRefusedAndALinkActivatesTheOpenPage) {
+  const std::string a = h->CopyFixture("own_tab.dat", "a.dat");
+  const std::string b = h->CopyFixture("own_tab.dat", "b.dat");
+  const std::string before = ReadWholeFile(a);
+  Form().OpenFiles({a, b});
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  ASSERT_EQ(h->projects->ActivePage()->FileName(), b);
+  Form().SaveActivePageAs(a);
+  ASSERT_EQ(h->Ui().messages.size(), 1u) << "refused without the replace question";
+  EXPECT_EQ(h->Ui().messages[0].text, h->Text(5042) + "\n" + a);
+  EXPECT_EQ(ReadWholeFile(a), before) << "the other page's file is untouched";
+  EXPECT_EQ(h->projects->PageCount(), 2);
+  EXPECT_EQ(h->projects->ActivePage()->FileName(), b);
+
+  h->Ui().messages.clear();
+  const std::string link = h->program.folder.File("alias.dat");
+  std::filesystem::create_symlink(a, link);
+  Form().OpenFiles({link});
+  EXPECT_TRUE(h->Ui().messages.empty()) << h->Ui().messages.front().text;
+  EXPECT_EQ(h->projects->PageCount(), 2);
+  EXPECT_EQ(h->projects->ActivePage()->FileName(), a);
 }
 
 TEST_F(MainForm, ClosingAPageWithEditedCommentsAsksAndCancelKeepsIt) {

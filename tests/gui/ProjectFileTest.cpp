@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -78,7 +80,8 @@ TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesI
   EXPECT_FALSE(page->IsModified());
 
   // A second file gets its own page and tab; the first one, opened again
-  // under another letter case, is only activated.
+  // through another path to it, is only activated. Letter case counts, as on
+  // this file system.
   const std::string second = CopyFixture("tembic_en.dat");
   TProjectFrame* other = list->OpenFile(second, true);
   ASSERT_NE(other, nullptr);
@@ -86,8 +89,10 @@ TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesI
   EXPECT_EQ(list->ActivePage(), other);
   std::string upper = file;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  EXPECT_EQ(list->FindPageByFile(upper), page->PageId());
-  EXPECT_EQ(list->OpenFile(file, true), page);
+  EXPECT_EQ(list->FindPageByFile(upper), -1) << "another name on this file system";
+  const std::string relative = std::filesystem::relative(file).string();
+  EXPECT_EQ(list->FindPageByFile(relative), page->PageId());
+  EXPECT_EQ(list->OpenFile(relative, true), page);
   EXPECT_EQ(list->PageCount(), 2);
   EXPECT_EQ(list->ActivePageId(), page->PageId());
   EXPECT_EQ(list->PageIdAtTab(1), other->PageId());
