@@ -208,6 +208,9 @@ TEST(KodraTcpFrame, AnswerOfLengthSixCarriesNoPayload) {
   Bytes answer{0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x68, 6, 0, 6, 0, 0x68, 1, 2, 3, 4, 5, 6};
   answer.push_back(21);  // 1 + 2 + ... + 6
   answer.push_back(0x16);
+  const auto crc = linkcommon::kodratcp::Crc16CcittFalse(std::span(answer).first(8));
+  answer[8] = static_cast<std::uint8_t>(crc & 0xFF);
+  answer[9] = static_cast<std::uint8_t>(crc >> 8);
   linkcommon::kodratcp::AnswerReader reader;
   auto status = linkcommon::kodratcp::AnswerReader::Status::needMore;
   for (auto byte : answer) status = reader.Feed(byte);
@@ -218,7 +221,7 @@ TEST(KodraTcpFrame, AnswerOfLengthSixCarriesNoPayload) {
 TEST(ModbusMbap, RequestHeaderAndAnswerPdu) {
   EXPECT_EQ(linkcommon::modbus::EncodeRequest(0x1234, 7, Bytes{0x03, 0x00, 0x10, 0x00, 0x02}),
             (Bytes{0x12, 0x34, 0, 0, 0, 6, 7, 0x03, 0x00, 0x10, 0x00, 0x02}));
-  linkcommon::modbus::AnswerReader reader;
+  linkcommon::modbus::AnswerReader reader(0x1234, 7);
   auto status = linkcommon::modbus::AnswerReader::Status::needMore;
   for (auto byte : Bytes{0x12, 0x34, 0, 0, 0, 5, 7, 0x03, 0x02, 0x01, 0x02}) status = reader.Feed(byte);
   EXPECT_EQ(status, linkcommon::modbus::AnswerReader::Status::complete);
