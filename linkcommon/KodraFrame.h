@@ -16,6 +16,8 @@ namespace linkcommon::kodra {
 inline constexpr std::uint8_t kFrameStart = 0x68;
 inline constexpr std::uint8_t kFrameEnd = 0x16;
 inline constexpr std::uint8_t kMasterAddress = 255;
+// The function byte of an answer that refuses the requested function.
+inline constexpr std::uint8_t kRefusedFunction = 253;
 inline constexpr std::size_t kDataHeaderSize = 6;
 // Frames longer than this are not taken (a serial answer carries at most 253 payload bytes).
 inline constexpr std::size_t kMaxFrameLength = 1024;

@@ -161,11 +161,34 @@ Request SetIpParaRequest(std::string_view settings) {
   return Request{fnSetIpPara, 1, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
 }
 
-std::optional<MeasParams> ReadMeasParams(std::span<const std::uint8_t> answer) {
-  if (answer.size() < 16) return std::nullopt;
-  MeasParams params;
+AnswerCheck ReadMeasParams(std::span<const std::uint8_t> answer, MeasParams& params) {
+  if (answer.size() < 16) return AnswerCheck::tooShort;
   for (std::size_t i = 0; i < 3; ++i) params.values[i] = RoundedAt(answer, 4 + 4 * i);
-  return params;
+  return AnswerCheck::ok;
+}
+
+AnswerCheck ReadDigitalInput(std::span<const std::uint8_t> answer, std::int32_t input, DigitalInput& result) {
+  if (answer.size() < 20) return AnswerCheck::tooShort;
+  if (RoundedAt(answer, 0) != input) return AnswerCheck::otherNumber;
+  result.count1 = RoundedAt(answer, 4);
+  result.count2 = RoundedAt(answer, 8);
+  result.value1 = DecodeNumber(answer.subspan(12));
+  result.value2 = DecodeNumber(answer.subspan(16));
+  return AnswerCheck::ok;
+}
+
+AnswerCheck ReadCurrentFlow(std::span<const std::uint8_t> answer, std::int32_t channel, double& flow) {
+  if (answer.size() < 8) return AnswerCheck::tooShort;
+  if (RoundedAt(answer, 0) != channel) return AnswerCheck::otherNumber;
+  flow = DecodeNumber(answer.subspan(4));
+  return AnswerCheck::ok;
+}
+
+AnswerCheck ReadCurrentOutput(std::span<const std::uint8_t> answer, std::int32_t output, double& current) {
+  if (answer.size() < 8) return AnswerCheck::tooShort;
+  if (static_cast<std::int32_t>(answer[0]) != output) return AnswerCheck::otherNumber;
+  current = DecodeNumber(answer.subspan(4));
+  return AnswerCheck::ok;
 }
 
 }  // namespace linkcommon::kodra

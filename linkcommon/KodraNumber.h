@@ -61,7 +61,6 @@ enum Function : std::uint8_t {
   fnCtrlCurrentFlow = 123,
   fnSetIpPara = 144,
   fnGetIpPara = 145,
-  fnRefused = 253,
   fnLoopBack = 254,
 };
 
@@ -94,10 +93,29 @@ Request DefParaRequest(std::int32_t bits);
 Request GetIpParaRequest();
 Request SetIpParaRequest(std::string_view settings);
 
-// Answer layouts the libraries share; nothing when the answer is too short.
+// Answer layouts the libraries share.
+enum class AnswerCheck { ok, tooShort, otherNumber };
+
+// Bytes 4..7, 8..11 and 12..15, rounded.
 struct MeasParams {
   std::array<std::int32_t, 3> values{};
 };
-std::optional<MeasParams> ReadMeasParams(std::span<const std::uint8_t> answer);  // bytes 4..15
+AnswerCheck ReadMeasParams(std::span<const std::uint8_t> answer, MeasParams& params);
+
+// A digital input: bytes 0..3 repeat its number; 4..7 and 8..11 are counts
+// (rounded), 12..15 and 16..19 values.
+struct DigitalInput {
+  double value1 = 0;
+  double value2 = 0;
+  std::int32_t count1 = 0;
+  std::int32_t count2 = 0;
+};
+AnswerCheck ReadDigitalInput(std::span<const std::uint8_t> answer, std::int32_t input, DigitalInput& result);
+
+// The controlled flow: bytes 0..3 repeat the channel, 4..7 the flow.
+AnswerCheck ReadCurrentFlow(std::span<const std::uint8_t> answer, std::int32_t channel, double& flow);
+
+// A current output: byte 0 is the output number, 4..7 the current it took.
+AnswerCheck ReadCurrentOutput(std::span<const std::uint8_t> answer, std::int32_t output, double& current);
 
 }  // namespace linkcommon::kodra

@@ -78,10 +78,10 @@ const char* Values(const char* name, const char* host, std::int32_t port, const 
   });
 }
 
-// Answers that repeat the asked number in bytes 0..3 (digital inputs, flow).
-bool RepeatsNumber(TRequest& rq, const Bytes& answer, std::int32_t asked) {
-  if (kodra::RoundedAt(answer, 0) == asked) return true;
-  rq.SetError(le::errInvalidChannelNumber);
+// A shared answer check as this library reports it: 32 short, 38 another number.
+bool Checked(TRequest& rq, kodra::AnswerCheck check, int shortCode = le::errNoConnection) {
+  if (check == kodra::AnswerCheck::ok) return true;
+  rq.SetError(check == kodra::AnswerCheck::tooShort ? shortCode : le::errInvalidChannelNumber);
   return false;
 }
 
@@ -139,15 +139,11 @@ std::int32_t GetMeasParam_KODRA_TCP(const char* host, std::int32_t port, std::in
                                     std::int32_t* value2, std::int32_t* value3, std::int32_t* err) {
   return NumberExport("GetMeasParam_KODRA_TCP", host, port, err, [&](TRequest& rq, TQlxTpConnector& c) {
     const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnGetMeasParam, {static_cast<double>(index)}));
-    if (!answer) return 0;
-    const auto params = kodra::ReadMeasParams(*answer);
-    if (!params) {
-      rq.SetError(le::errInvalidParam);
-      return 0;
-    }
-    Put(value1, params->values[0]);
-    Put(value2, params->values[1]);
-    Put(value3, params->values[2]);
+    kodra::MeasParams params;
+    if (!answer || !Checked(rq, kodra::ReadMeasParams(*answer, params), le::errInvalidParam)) return 0;
+    Put(value1, params.values[0]);
+    Put(value2, params.values[1]);
+    Put(value3, params.values[2]);
     return 1;
   });
 }
@@ -205,12 +201,13 @@ std::int32_t SetDOUT_KODRA_TCP(const char* host, std::int32_t port, std::int32_t
 std::int32_t GetDIN_KODRA_TCP(const char* host, std::int32_t port, std::int32_t input, double* value1,
                               double* value2, std::int32_t* count1, std::int32_t* count2, std::int32_t* err) {
   return NumberExport("GetDIN_KODRA_TCP", host, port, err, [&](TRequest& rq, TQlxTpConnector& c) {
-    const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnGetDin, {static_cast<double>(input)}), 20);
-    if (!answer || !RepeatsNumber(rq, *answer, input)) return 0;
-    Put(count1, kodra::RoundedAt(*answer, 4));
-    Put(count2, kodra::RoundedAt(*answer, 8));
-    Put(value1, kodra::DecodeNumber(std::span(*answer).subspan(12)));
-    Put(value2, kodra::DecodeNumber(std::span(*answer).subspan(16)));
+    const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnGetDin, {static_cast<double>(input)}));
+    kodra::DigitalInput read;
+    if (!answer || !Checked(rq, kodra::ReadDigitalInput(*answer, input, read))) return 0;
+    Put(count1, read.count1);
+    Put(count2, read.count2);
+    Put(value1, read.value1);
+    Put(value2, read.value2);
     return 1;
   });
 }
@@ -219,9 +216,10 @@ std::int32_t GetCtrlCurrentFlow_KODRA_TCP(const char* host, std::int32_t port, s
                                           std::int32_t* err) {
   return NumberExport("GetCtrlCurrentFlow_KODRA_TCP", host, port, err, [&](TRequest& rq, TQlxTpConnector& c) {
     const auto answer =
-        Exchange(rq, c, kodra::NumbersRequest(kodra::fnCtrlCurrentFlow, {static_cast<double>(channel)}), 8);
-    if (!answer || !RepeatsNumber(rq, *answer, channel)) return 0;
-    Put(flow, kodra::DecodeNumber(std::span(*answer).subspan(4)));
+        Exchange(rq, c, kodra::NumbersRequest(kodra::fnCtrlCurrentFlow, {static_cast<double>(channel)}));
+    double read = 0;
+    if (!answer || !Checked(rq, kodra::ReadCurrentFlow(*answer, channel, read))) return 0;
+    Put(flow, read);
     return 1;
   });
 }
@@ -230,14 +228,10 @@ std::int32_t SetIOUT_KODRA_TCP(const char* host, std::int32_t port, std::int32_t
                                std::int32_t* err) {
   return NumberExport("SetIOUT_KODRA_TCP", host, port, err, [&](TRequest& rq, TQlxTpConnector& c) {
     const double asked = current != nullptr ? *current : 0.0;
-    const auto answer =
-        Exchange(rq, c, kodra::NumbersRequest(kodra::fnSetIout, {static_cast<double>(output), asked}), 8);
-    if (!answer) return 0;
-    if (static_cast<std::int32_t>((*answer)[0]) != output) {
-      rq.SetError(le::errInvalidChannelNumber);
-      return 0;
-    }
-    Put(current, kodra::DecodeNumber(std::span(*answer).subspan(4)));
+    const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnSetIout, {static_cast<double>(output), asked}));
+    double taken = 0;
+    if (!answer || !Checked(rq, kodra::ReadCurrentOutput(*answer, output, taken))) return 0;
+    Put(current, taken);
     return 1;
   });
 }
