@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -104,4 +105,13 @@ TEST_F(SimKodraTest, OutputsDriveInputsAndFlow) {
   EXPECT_DOUBLE_EQ(flow, 50.0);
   EXPECT_EQ(GetCtrlCurrentFlow_KODRA(kCom, kAddress, 0, &flow, &err), 1);
   EXPECT_DOUBLE_EQ(flow, 0.0);
+}
+
+TEST_F(SimKodraTest, ExampleProgramReadsTheCounts) {
+  CloseAllPorts_QLX();  // the example opens the port itself
+  const auto run = quorta::testsupport::RunToExit(QUORTA_KODRA_EXAMPLE, {"14", "7", "2"});
+  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_NE(run.stdoutText.find("COM14, address 7: KD-7 PC 2.01"), std::string::npos) << run.stdoutText;
+  EXPECT_EQ(std::count(run.stdoutText.begin(), run.stdoutText.end(), '\n'), 3) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("counts: "), std::string::npos);
 }
