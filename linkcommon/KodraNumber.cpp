@@ -47,6 +47,15 @@ NumberBytes EncodeNumber(double value) {
           static_cast<std::uint8_t>((mantissa >> 16) & 0xFF), static_cast<std::uint8_t>(biased)};
 }
 
+std::vector<std::uint8_t> EncodeNumbers(std::initializer_list<double> values) {
+  std::vector<std::uint8_t> bytes;
+  for (double value : values) {
+    const auto number = EncodeNumber(value);
+    bytes.insert(bytes.end(), number.begin(), number.end());
+  }
+  return bytes;
+}
+
 std::string FormatNumber(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
@@ -135,12 +144,7 @@ std::optional<Request> PartLogRequest(std::uint8_t s1, std::uint8_t s2, std::uin
 }
 
 Request NumbersRequest(std::uint8_t function, std::initializer_list<double> numbers) {
-  Request request{function, kSubCodeNumbers, {}};
-  for (double number : numbers) {
-    const auto bytes = EncodeNumber(number);
-    request.payload.insert(request.payload.end(), bytes.begin(), bytes.end());
-  }
-  return request;
+  return Request{function, kSubCodeNumbers, EncodeNumbers(numbers)};
 }
 
 Request DefParaRequest(std::int32_t bits) {

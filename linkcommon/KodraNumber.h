@@ -23,6 +23,8 @@ double DecodeNumber(std::span<const std::uint8_t> bytes);
 // zero bytes. The format has no sign: negative values and NaN are written as
 // 0; values beyond its range take the largest number.
 NumberBytes EncodeNumber(double value);
+// The numbers one after the other, four bytes each.
+std::vector<std::uint8_t> EncodeNumbers(std::initializer_list<double> values);
 
 // Shortest general form with up to 15 significant digits ("1", "0.5", "1e+20").
 std::string FormatNumber(double value);

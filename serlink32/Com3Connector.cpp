@@ -130,6 +130,39 @@ void TCom3Connector::Clear() {
   }
 }
 
+void TCom3Connector::WriteQlxFrame(std::uint8_t destination, std::uint8_t command,
+                                   std::span<const std::uint8_t> data) {
+  namespace qlx = linkcommon::qlx;
+  WriteByte(qlx::kStx);
+  ResetChecksum();
+  WriteByte(static_cast<std::uint8_t>(data.size() + 2));
+  WriteByte(destination);
+  WriteByte(command);
+  for (std::uint8_t value : data) WriteByte(value);
+  WriteByte(static_cast<std::uint8_t>(~checksum_));
+  WriteByte(qlx::kEtx);
+}
+
+int TCom3Connector::ReadAnswerHead(std::uint8_t marker, bool traceEcho) {
+  namespace qlx = linkcommon::qlx;
+  WaitFor(qlx::kStx);
+  ResetChecksum();
+  int len = ReadByte();
+  Pause(len + 3);
+  if (ReadByte() != marker) {
+    // The interface returned our own request first: skip it, the answer follows.
+    if (traceEcho) Trace("----- ECHO -----");
+    for (int i = 0; i < len + 1; ++i) ReadByte();
+    WaitFor(qlx::kStx);
+    ResetChecksum();
+    len = ReadByte();
+    Pause(len + 1);
+    if (traceEcho) Trace("----- ANSWER -----");
+    ReadByte();
+  }
+  return len;
+}
+
 ExchangeResult TCom3Connector::Exchange(std::uint8_t command, std::span<const std::uint8_t> data,
                                         std::uint8_t destination, std::span<std::uint8_t> answer) {
   namespace qlx = linkcommon::qlx;
@@ -137,14 +170,7 @@ ExchangeResult TCom3Connector::Exchange(std::uint8_t command, std::span<const st
   const std::size_t dataCount = std::min(data.size(), qlx::kMaxData);
   Trace("\r\n\t\tTx");
   try {
-    WriteByte(qlx::kStx);
-    ResetChecksum();
-    WriteByte(static_cast<std::uint8_t>(dataCount + 2));
-    WriteByte(destination);
-    WriteByte(command);
-    for (std::size_t i = 0; i < dataCount; ++i) WriteByte(data[i]);
-    WriteByte(static_cast<std::uint8_t>(~checksum_));
-    WriteByte(qlx::kEtx);
+    WriteQlxFrame(destination, command, data.first(dataCount));
   } catch (const TTransmitFailed&) {
     Clear();
     result.code = excTransmitError;
@@ -154,19 +180,7 @@ ExchangeResult TCom3Connector::Exchange(std::uint8_t command, std::span<const st
     Pause(10);
     Trace("\r\n\t\tRx");
     try {
-      WaitFor(qlx::kStx);
-      ResetChecksum();
-      int len = ReadByte();
-      Pause(len + 3);
-      if (ReadByte() != qlx::kMasterAddress) {
-        // The interface returned our own request first: skip it, the answer follows.
-        for (int i = 0; i < len + 1; ++i) ReadByte();
-        WaitFor(qlx::kStx);
-        ResetChecksum();
-        len = ReadByte();
-        Pause(len + 1);
-        ReadByte();
-      }
+      const int len = ReadAnswerHead(qlx::kMasterAddress, false);
       WaitFor(command);
       const int dataLength = std::max(len - 2, 0);
       for (int i = 0; i < dataLength; ++i) {
@@ -308,14 +322,7 @@ TCom3Connector::BootResult TCom3Connector::BootExchange(std::uint8_t letter, std
   Trace("TIMEOUT: " + std::to_string(byteTimeoutMs_));
   Trace(std::string("START ") + step);
   try {
-    WriteByte(qlx::kStx);
-    ResetChecksum();
-    WriteByte(static_cast<std::uint8_t>(dataCount + 2));
-    WriteByte(letter);
-    WriteByte(address);
-    for (std::size_t i = 0; i < dataCount; ++i) WriteByte(data[i]);
-    WriteByte(static_cast<std::uint8_t>(~checksum_));
-    WriteByte(qlx::kEtx);
+    WriteQlxFrame(letter, address, data.first(dataCount));
   } catch (const TTransmitFailed&) {
     Clear();
     result.code = excTransmitError;
@@ -324,20 +331,7 @@ TCom3Connector::BootResult TCom3Connector::BootExchange(std::uint8_t letter, std
   Pause(10);
   Trace("--------------------");
   try {
-    WaitFor(qlx::kStx);
-    ResetChecksum();
-    int len = ReadByte();
-    Pause(len + 3);
-    if (ReadByte() != marker) {
-      Trace("----- ECHO -----");
-      for (int i = 0; i < len + 1; ++i) ReadByte();
-      WaitFor(qlx::kStx);
-      ResetChecksum();
-      len = ReadByte();
-      Pause(len + 1);
-      Trace("----- ANSWER -----");
-      ReadByte();
-    }
+    const int len = ReadAnswerHead(marker, true);
     WaitFor(address);
     const int count = oneByte ? 1 : std::max(len - 2, 0);
     for (int i = 0; i < count; ++i) {

@@ -126,6 +126,12 @@ class TCom3Connector {
   std::chrono::milliseconds restAfterExchange_{30};
   std::uint8_t checksum_ = 0;
   linkcommon::TraceList* trace_ = nullptr;
+  // STX, LEN, the two address bytes, data, check byte, ETX (throws TTransmitFailed).
+  void WriteQlxFrame(std::uint8_t destination, std::uint8_t command, std::span<const std::uint8_t> data);
+  // Waits for STX and reads LEN and the byte after it; when that is not
+  // `marker` the echo of the request is skipped and the answer's are read.
+  // Returns the answer's LEN.
+  int ReadAnswerHead(std::uint8_t marker, bool traceEcho);
   // Writes a bootloader frame and reads its reply (marker 'C' or 'S').
   BootResult BootExchange(std::uint8_t letter, std::uint8_t marker, std::uint8_t address,
                           std::span<const std::uint8_t> data, std::span<std::uint8_t> answer, bool oneByte);

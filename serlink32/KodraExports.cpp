@@ -104,11 +104,6 @@ bool Checked(TExportCall& call, kodra::AnswerCheck check) {
   return false;
 }
 
-template <typename T>
-void Put(T* out, T value) {
-  if (out != nullptr) *out = value;
-}
-
 }  // namespace
 
 extern "C" {
@@ -183,9 +178,9 @@ std::int32_t GetMeasParam_KODRA(std::int32_t port, std::int32_t address, std::in
         Exchange(call, address, kodra::NumbersRequest(kodra::fnGetMeasParam, {static_cast<double>(index)}));
     kodra::MeasParams params;
     if (!answer || !Checked(call, kodra::ReadMeasParams(*answer, params))) return 0;
-    Put(value1, params.values[0]);
-    Put(value2, params.values[1]);
-    Put(value3, params.values[2]);
+    le::SetIfGiven(value1, params.values[0]);
+    le::SetIfGiven(value2, params.values[1]);
+    le::SetIfGiven(value3, params.values[2]);
     return 1;
   });
 }
@@ -211,10 +206,10 @@ std::int32_t GetDIN_KODRA(std::int32_t port, std::int32_t address, std::int32_t 
     const auto answer = Exchange(call, address, kodra::NumbersRequest(kodra::fnGetDin, {static_cast<double>(input)}));
     kodra::DigitalInput read;
     if (!answer || !Checked(call, kodra::ReadDigitalInput(*answer, input, read))) return 0;
-    Put(value1, read.value1);
-    Put(value2, read.value2);
-    Put(count1, read.count1);
-    Put(count2, read.count2);
+    le::SetIfGiven(value1, read.value1);
+    le::SetIfGiven(value2, read.value2);
+    le::SetIfGiven(count1, read.count1);
+    le::SetIfGiven(count2, read.count2);
     return 1;
   });
 }
@@ -236,7 +231,7 @@ std::int32_t GetCtrlCurrentFlow_KODRA(std::int32_t port, std::int32_t address, s
         Exchange(call, address, kodra::NumbersRequest(kodra::fnCtrlCurrentFlow, {static_cast<double>(channel)}));
     double read = 0;
     if (!answer || !Checked(call, kodra::ReadCurrentFlow(*answer, channel, read))) return 0;
-    Put(flow, read);
+    le::SetIfGiven(flow, read);
     return 1;
   });
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "linkcommon/KodraNumber.h"
+#include "linkcommon/LinkText.h"
 #include "tcplink32/ExportFrame.h"
 #include "tcplink32/tcplink32.h"
 
@@ -85,11 +86,6 @@ bool Checked(TRequest& rq, kodra::AnswerCheck check, int shortCode = le::errNoCo
   return false;
 }
 
-template <typename T>
-void Put(T* out, T value) {
-  if (out != nullptr) *out = value;
-}
-
 }  // namespace
 
 extern "C" {
@@ -141,9 +137,9 @@ std::int32_t GetMeasParam_KODRA_TCP(const char* host, std::int32_t port, std::in
     const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnGetMeasParam, {static_cast<double>(index)}));
     kodra::MeasParams params;
     if (!answer || !Checked(rq, kodra::ReadMeasParams(*answer, params), le::errInvalidParam)) return 0;
-    Put(value1, params.values[0]);
-    Put(value2, params.values[1]);
-    Put(value3, params.values[2]);
+    le::SetIfGiven(value1, params.values[0]);
+    le::SetIfGiven(value2, params.values[1]);
+    le::SetIfGiven(value3, params.values[2]);
     return 1;
   });
 }
@@ -204,10 +200,10 @@ std::int32_t GetDIN_KODRA_TCP(const char* host, std::int32_t port, std::int32_t 
     const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnGetDin, {static_cast<double>(input)}));
     kodra::DigitalInput read;
     if (!answer || !Checked(rq, kodra::ReadDigitalInput(*answer, input, read))) return 0;
-    Put(count1, read.count1);
-    Put(count2, read.count2);
-    Put(value1, read.value1);
-    Put(value2, read.value2);
+    le::SetIfGiven(count1, read.count1);
+    le::SetIfGiven(count2, read.count2);
+    le::SetIfGiven(value1, read.value1);
+    le::SetIfGiven(value2, read.value2);
     return 1;
   });
 }
@@ -219,7 +215,7 @@ std::int32_t GetCtrlCurrentFlow_KODRA_TCP(const char* host, std::int32_t port, s
         Exchange(rq, c, kodra::NumbersRequest(kodra::fnCtrlCurrentFlow, {static_cast<double>(channel)}));
     double read = 0;
     if (!answer || !Checked(rq, kodra::ReadCurrentFlow(*answer, channel, read))) return 0;
-    Put(flow, read);
+    le::SetIfGiven(flow, read);
     return 1;
   });
 }
@@ -231,7 +227,7 @@ std::int32_t SetIOUT_KODRA_TCP(const char* host, std::int32_t port, std::int32_t
     const auto answer = Exchange(rq, c, kodra::NumbersRequest(kodra::fnSetIout, {static_cast<double>(output), asked}));
     double taken = 0;
     if (!answer || !Checked(rq, kodra::ReadCurrentOutput(*answer, output, taken))) return 0;
-    Put(current, taken);
+    le::SetIfGiven(current, taken);
     return 1;
   });
 }

@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "linkcommon/KodraNumber.h"
 #include "serlink32/serlink32.h"
 #include "tests/serlink32/ScriptedPeer.h"
@@ -18,15 +15,6 @@ namespace {
 constexpr int kCom = 9;
 constexpr std::uint8_t kAddress = 5;
 
-Bytes Numbers(std::initializer_list<double> values) {
-  Bytes bytes;
-  for (double value : values) {
-    const auto number = kodra::EncodeNumber(value);
-    bytes.insert(bytes.end(), number.begin(), number.end());
-  }
-  return bytes;
-}
-
 class KodraTest : public ::testing::Test {
  protected:
   void TearDown() override { CloseAllPorts_QLX(); }
@@ -34,12 +22,6 @@ class KodraTest : public ::testing::Test {
     peer_.SetKodraResponder([payload](const kodra::Frame& request) {
       return KodraAnswer(request, request.first, payload(request));
     });
-  }
-  std::string LinkLog() const {
-    std::ifstream in(peer_.Folder() / "link.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   ScriptedPeer peer_{kCom};
 };
@@ -52,14 +34,14 @@ TEST_F(KodraTest, ChannelReadSendsItsFrameAndTracesTheResult) {
   EXPECT_EQ(GetElapsedTime_ms_KODRA(kCom, kAddress, 2, &err), 10000);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(peer_.ReceivedBytes(), kodra::EncodeFrame(kodra::Frame{kAddress, 255, 65, 1, 0, {2, 0, 0}}));
-  EXPECT_NE(LinkLog().find("GetElapsedTime_ms_KODRA\tfunc_answer=10000"), std::string::npos);
+  EXPECT_NE(peer_.LinkLog().find("GetElapsedTime_ms_KODRA\tfunc_answer=10000"), std::string::npos);
   EXPECT_EQ(IsPortOpened_QLX(kCom), 0);
 }
 
 TEST_F(KodraTest, MeasuringValuesStartAtTheFourthByteAndDropFive) {
   Answer([](const kodra::Frame& f) {
     Bytes answer{f.payload[0], f.payload[3], f.payload[6]};
-    const auto values = Numbers({10, 20, 30, 40, 50, 1.0, 3.0});
+    const auto values = kodra::EncodeNumbers({10, 20, 30, 40, 50, 1.0, 3.0});
     answer.insert(answer.end(), values.begin(), values.end());
     return answer;
   });
@@ -78,7 +60,7 @@ TEST_F(KodraTest, NumbersInAnswersAndTheEchoRuleOfTheCurrentOutput) {
   Answer([](const kodra::Frame& f) -> Bytes {
     switch (f.function) {
       case kodra::fnCtrlCurrentFlow: return {0x00, 0x00, 0x80, 0x7F, 0x00, 0x00, 0xC0, 0x80};
-      case kodra::fnGetMeasParam: return Numbers({kodra::DecodeNumber(f.payload), 12, 0, 7});
+      case kodra::fnGetMeasParam: return kodra::EncodeNumbers({kodra::DecodeNumber(f.payload), 12, 0, 7});
       default: return f.payload;
     }
   });

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace serlink_test {
@@ -62,6 +63,11 @@ Bytes ScriptedPeer::ReceivedBytes() const {
 std::vector<qlx::Frame> ScriptedPeer::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+std::string ScriptedPeer::LinkLog() const {
+  std::ifstream in(folder_ / "link.log");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void ScriptedPeer::ClearRecord() {

@@ -43,6 +43,8 @@ class ScriptedPeer {
   std::vector<linkcommon::qlx::Frame> Requests() const;
   void ClearRecord();
 
+  // What the library wrote to its log file (QUORTA_LINK_LOG) so far.
+  std::string LinkLog() const;
   const std::string& SlavePath() const { return slavePath_; }
   const std::filesystem::path& Folder() const { return folder_; }
   int ComNumber() const { return comNumber_; }

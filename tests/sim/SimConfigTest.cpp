@@ -71,6 +71,18 @@ struct BadCase {
   const char* message;
 };
 
+template <std::size_t N>
+void ExpectRejected(const BadCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    try {
+      ParseConfig(c.json);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const ConfigError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+    }
+  }
+}
+
 TEST(SimConfig, BadConfigurationsNameThePlaceAndTheReason) {
   const BadCase cases[] = {
       {"not JSON", "{\"buses\": [", "not valid JSON"},
@@ -123,14 +135,7 @@ TEST(SimConfig, BadConfigurationsNameThePlaceAndTheReason) {
       {"state code too big", OneSensorBus(R"({"address": "a", "identity": "x", "state": {"code": 40000}})"),
        "state.code: 40000 is outside"},
   };
-  for (const auto& c : cases) {
-    try {
-      ParseConfig(c.json);
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const ConfigError& error) {
-      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
-    }
-  }
+  ExpectRejected(cases);
 }
 
 TEST(SimConfig, UnreadableFileIsAConfigErrorNamingThePath) {
@@ -182,14 +187,7 @@ TEST(SimConfig, KodraCountersAndModbusGateways) {
                                                        "registers": [1, 2]}]})",
        "gateways[0].registers: expected 1 register values"},
   };
-  for (const auto& c : cases) {
-    try {
-      ParseConfig(c.json);
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const ConfigError& error) {
-      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
-    }
-  }
+  ExpectRejected(cases);
 }
 
 }  // namespace quorta::sim

@@ -29,7 +29,7 @@ struct SimOptions {
   std::chrono::milliseconds readyTimeout = 20s;
   // Another program that reports READY the same way (a peer server for a
   // test), run with extraArgs alone instead of the simulator.
-  std::optional<std::string> program;
+  std::optional<std::string> program = std::nullopt;
 };
 
 class SimProcess {

@@ -32,15 +32,6 @@ Bytes Reply(const Bytes& request, Bytes payload) {
       kodra::Frame{kodra::kMasterAddress, frame.first, frame.function, frame.subCode, frame.sequence, std::move(payload)});
 }
 
-Bytes Numbers(std::initializer_list<double> values) {
-  Bytes bytes;
-  for (double value : values) {
-    const auto number = kodra::EncodeNumber(value);
-    bytes.insert(bytes.end(), number.begin(), number.end());
-  }
-  return bytes;
-}
-
 // A peer that answers every KODRA request with the handler's payload.
 LoopbackPeer KodraPeer(std::function<std::optional<Bytes>(const kodra::Frame&)> payload) {
   return LoopbackPeer([payload](PeerLink& link) {
@@ -71,7 +62,7 @@ TEST(KodraTcp, ChannelReadsSendTheDocumentedFrameAndReadBytesThreeToFive) {
 
 TEST(KodraTcp, MeasuringValuesDropTheFirstFiveAndBadSelectorsSendNothing) {
   ClosedAfterwards closer;
-  auto peer = KodraPeer([](const kodra::Frame&) { return Numbers({10, 20, 30, 40, 50, 1.0, 3.0, 0.5}); });
+  auto peer = KodraPeer([](const kodra::Frame&) { return kodra::EncodeNumbers({10, 20, 30, 40, 50, 1.0, 3.0, 0.5}); });
   std::int32_t err = -1;
   EXPECT_STREQ(GetMeasuringValues_KODRA_TCP(kHost, peer.Port(), 1, 0, 2, &err), "1 3 0.5");
   EXPECT_EQ(err, 0);
@@ -126,13 +117,13 @@ TEST(KodraTcp, NumberAnswersAndTheirChecks) {
     switch (f.function) {
       case kodra::fnGetDin: {
         Bytes answer{0x00, 0x00, 0x80, 0x7F};
-        if (asked != 1.0) answer = Numbers({asked + 1});
-        const auto rest = Numbers({7, 300, 3.0, 0.25});
+        if (asked != 1.0) answer = kodra::EncodeNumbers({asked + 1});
+        const auto rest = kodra::EncodeNumbers({7, 300, 3.0, 0.25});
         answer.insert(answer.end(), rest.begin(), rest.end());
         return answer;
       }
       case kodra::fnCtrlCurrentFlow: return Bytes{0x00, 0x00, 0x80, 0x7F, 0x00, 0x00, 0xC0, 0x80};
-      case kodra::fnGetMeasParam: return Numbers({asked, 100, 2, 65536});
+      case kodra::fnGetMeasParam: return kodra::EncodeNumbers({asked, 100, 2, 65536});
       default: return f.payload;
     }
   });
@@ -161,7 +152,7 @@ TEST(KodraTcp, NumberAnswersAndTheirChecks) {
   EXPECT_EQ(SetMeasParam_KODRA_TCP(kHost, peer.Port(), 4, 100, 2, 3, &err), 1);
   EXPECT_EQ(SetDOUT_KODRA_TCP(kHost, peer.Port(), 1, 1, 0.5, 2.0, &err), 1);
   const auto log = peer.Log();
-  EXPECT_EQ(log.back(), Hex(kodratcp::EncodeRequest(114, 65, 0, 22, Numbers({1, 1, 0.5, 2.0}))));
+  EXPECT_EQ(log.back(), Hex(kodratcp::EncodeRequest(114, 65, 0, 22, kodra::EncodeNumbers({1, 1, 0.5, 2.0}))));
 }
 
 TEST(KodraTcp, LoopBackSearchIpSettingsAndDefaultParameters) {
