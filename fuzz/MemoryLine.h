@@ -24,6 +24,7 @@ class TMemoryLine final : public serlink::TByteLine {
   serlink::WaitResult WaitReadable(std::chrono::milliseconds) const override {
     return pos_ < bytes_.size() ? serlink::WaitResult::Readable : serlink::WaitResult::HungUp;
   }
+  int BytesWaiting() const override { return static_cast<int>(bytes_.size() - pos_); }
   void ClearErrors() override {}
   bool IsOpen() const override { return open_; }
   void Close() override { open_ = false; }

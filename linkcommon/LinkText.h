@@ -42,6 +42,12 @@ std::optional<std::int32_t> ParseInt32(std::string_view text);
 void AppendField(std::string& out, std::string_view field);
 void AppendField(std::string& out, std::int64_t value);
 
+// Writes an export's out-parameter when the caller gave one.
+template <typename T>
+void SetIfGiven(T* out, T value) {
+  if (out != nullptr) *out = value;
+}
+
 // Two upper-case hex digits.
 std::string HexByte(std::uint8_t value);
 

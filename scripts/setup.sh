@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
   ccache  # optional: rebuilds in several build folders share objects
   xvfb imagemagick  # scripts/screenshots.sh: the program on a virtual screen, saved as PNG
+  python3-pymodbus  # an independent Modbus TCP server for the gateway-addressing tests
 )
 
 missing=()

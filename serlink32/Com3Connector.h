@@ -92,6 +92,30 @@ class TCom3Connector {
   ExchangeResult Exchange(std::uint8_t command, std::span<const std::uint8_t> data, std::uint8_t destination,
                           std::span<std::uint8_t> answer);
 
+  // One KODRA request/answer exchange. subCode and length go out with the
+  // request and come back with the answer's (length = its payload count). The
+  // answer buffer receives at most its size; an answer of more than
+  // the longest frame taken (linkcommon) is not read to its end: receive error.
+  struct KodraFrameFields {
+    std::uint8_t subCode = 1;
+    int length = 6;  // request: six header bytes plus the payload
+  };
+  int KodraExchange(std::uint8_t destination, std::uint8_t function, KodraFrameFields& fields,
+                    std::span<const std::uint8_t> payload, std::span<std::uint8_t> answer);
+  std::uint32_t SequenceCounter() const { return sequence_; }
+
+  // The bootloader: its 14-character identity ("ID-Error " in front when it is
+  // garbled), a command with a one-byte answer, a read, and an escaped data block.
+  std::string BootConnect();
+  struct BootResult {
+    int code = excOk;
+    int answerByte = -1;  // BootSend: the device's answer byte, -1 after a failure
+    int answerLength = 0;  // BootReceive
+  };
+  BootResult BootSend(std::uint8_t address, std::span<const std::uint8_t> data);
+  BootResult BootReceive(std::uint8_t address, std::span<const std::uint8_t> data, std::span<std::uint8_t> answer);
+  int TransmitDataBlock(bool escaped, std::span<const std::uint8_t> data, std::span<std::uint8_t> answer);
+
   // Transfer time of byteCount bytes in milliseconds (10 bits per byte).
   static constexpr int TransferMs(int byteCount, int baud) {
     return baud > 0 ? static_cast<int>(static_cast<long long>(byteCount) * 10000 / baud) : 0;
@@ -102,6 +126,19 @@ class TCom3Connector {
   std::chrono::milliseconds restAfterExchange_{30};
   std::uint8_t checksum_ = 0;
   linkcommon::TraceList* trace_ = nullptr;
+  // STX, LEN, the two address bytes, data, check byte, ETX (throws TTransmitFailed).
+  void WriteQlxFrame(std::uint8_t destination, std::uint8_t command, std::span<const std::uint8_t> data);
+  // Waits for STX and reads LEN and the byte after it; when that is not
+  // `marker` the echo of the request is skipped and the answer's are read.
+  // Returns the answer's LEN.
+  int ReadAnswerHead(std::uint8_t marker, bool traceEcho);
+  // Writes a bootloader frame and reads its reply (marker 'C' or 'S').
+  BootResult BootExchange(std::uint8_t letter, std::uint8_t marker, std::uint8_t address,
+                          std::span<const std::uint8_t> data, std::span<std::uint8_t> answer, bool oneByte);
+  void WriteEscaped(bool escaped, std::uint8_t value);
+  std::uint8_t ReadEscaped(bool escaped);
+
+  std::uint32_t sequence_ = 0;
   int portIndex_ = -1;
   int baud_ = 9600;
   int byteTimeoutMs_ = kCreationTimeoutMs;

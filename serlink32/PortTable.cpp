@@ -121,6 +121,15 @@ ExchangeResult TExportCall::Exchange(std::uint8_t command, std::span<const std::
   return connector_->Exchange(command, data, destination, answer);
 }
 
+TExportCall::KodraAnswer TExportCall::Kodra(std::uint8_t destination, std::uint8_t function, std::uint8_t subCode,
+                                            std::span<const std::uint8_t> payload) {
+  auto& answer = Answer();
+  answer.fill(0);
+  TCom3Connector::KodraFrameFields fields{subCode, static_cast<int>(payload.size() + 6)};
+  const int code = connector_->KodraExchange(destination, function, fields, payload, answer);
+  return {code, std::span<const std::uint8_t>(answer.data(), static_cast<std::size_t>(fields.length))};
+}
+
 TProcessPriorityRaise::TProcessPriorityRaise() { setpriority(PRIO_PROCESS, 0, kHighPriorityNice); }
 
 TProcessPriorityRaise::~TProcessPriorityRaise() { setpriority(PRIO_PROCESS, 0, 0); }

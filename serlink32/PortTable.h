@@ -74,6 +74,14 @@ class TExportCall {
   // One QLX exchange with a cleared answer buffer.
   ExchangeResult Exchange(std::uint8_t command, std::span<const std::uint8_t> data, std::uint8_t destination);
 
+  // One KODRA exchange with a cleared answer buffer: the code and the answer payload.
+  struct KodraAnswer {
+    int code = excOk;
+    std::span<const std::uint8_t> payload;
+  };
+  KodraAnswer Kodra(std::uint8_t destination, std::uint8_t function, std::uint8_t subCode,
+                    std::span<const std::uint8_t> payload);
+
  private:
   const char* name_;
   std::int32_t port_;

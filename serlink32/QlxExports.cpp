@@ -13,6 +13,7 @@
 
 #include "linkcommon/LinkErrors.h"
 #include "linkcommon/LinkText.h"
+#include "serlink32/ExportFrame.h"
 #include "serlink32/PortTable.h"
 #include "linkcommon/QlxFrame.h"
 #include "linkcommon/QlxInfoBlock.h"
@@ -54,45 +55,6 @@ std::string BytesUpToZero(std::span<const std::uint8_t> bytes) {
 
 std::span<const std::uint8_t> Received(TExportCall& call, const ExchangeResult& result) {
   return std::span<const std::uint8_t>(call.Answer().data(), static_cast<std::size_t>(result.answerLength));
-}
-
-void SetOut(std::int32_t* out, std::int32_t value) {
-  if (out != nullptr) *out = value;
-}
-
-// Runs an export's body with the call pattern; any exception is an aborted exchange.
-template <typename Body>
-void RunCall(TExportCall& call, Body&& body) {
-  if (!call.PortReady()) return;
-  try {
-    body();
-  } catch (...) {
-    call.SetError(le::errReceive);
-  }
-}
-
-// A request refused before any port is touched.
-void RefuseCall(const char* name, std::int32_t port, std::int32_t* err, int code) {
-  Ports().Result({});
-  Ports().Trace().Clear();
-  if (err != nullptr) *err = code;
-  Ports().TraceError(port, code);
-  Ports().Trace().Flush(name, code);
-}
-
-// Exports never let an exception cross the C boundary.
-template <typename Result, typename Body>
-Result Exported(std::int32_t* err, Result fallback, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    if (err != nullptr) *err = le::errReceive;
-    return fallback;
-  }
-}
-
-const char* ExportedText(std::int32_t* err, auto&& body) noexcept {
-  return Exported<const char*>(err, "", [&] { return Ports().Result(body()); });
 }
 
 // State answer: byte 0 state, bytes 1-2 signed 16-bit code, then text up to a zero byte.

@@ -34,7 +34,7 @@ class TV24Port final : public TByteLine {
   // writeTimeout); false when the device refuses them.
   bool Write(const std::uint8_t* data, std::size_t count, std::chrono::milliseconds writeTimeout) override;
   std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
-  int BytesWaiting() const;
+  int BytesWaiting() const override;
   WaitResult WaitReadable(std::chrono::milliseconds timeout) const override;
   // Resets the device's error state after a failed exchange. termios keeps no
   // sticky error state (each read or write reports its own failure), so there

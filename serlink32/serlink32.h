@@ -61,6 +61,37 @@ SERLINK32_API int32_t SetBusAddress_QLX(int32_t port, int32_t currentAddress, in
 SERLINK32_API int32_t GetPortCountInThroughputMode_QLX(int32_t port, int32_t address, int32_t* err);
 SERLINK32_API int32_t SetThroughputMode_QLX(int32_t port, int32_t address, int32_t mode, int32_t* err);
 
+/* KODRA particle counters: one command of the counters' command set per call,
+ * in the KODRA frame. Numbers travel as KODRA numbers (24-bit mantissa and an
+ * exponent byte); value texts are the decoded numbers separated by blanks. On
+ * an error a text result is the error text of the code. */
+SERLINK32_API const char* SearchOneDevice_KODRA(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t LoopBack_KODRA(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t GetElapsedTime_ms_KODRA(int32_t port, int32_t address, uint8_t channel, int32_t* err);
+SERLINK32_API const char* GetMeasuringValues_KODRA(int32_t port, int32_t address, uint8_t b, uint8_t c, uint8_t d,
+                                                   int32_t* err);
+SERLINK32_API const char* GetPartLog_KODRA(int32_t port, int32_t address, uint8_t s1, uint8_t s2, uint8_t s3,
+                                           uint8_t s4, int32_t* err);
+SERLINK32_API int32_t GetMeasMode_KODRA(int32_t port, int32_t address, uint8_t channel, int32_t* err);
+SERLINK32_API int32_t SetMeasMode_KODRA(int32_t port, int32_t address, uint8_t channel, uint8_t mode, int32_t* err);
+SERLINK32_API int32_t StartMeasuring_KODRA(int32_t port, int32_t address, uint8_t channel, int32_t* err);
+SERLINK32_API int32_t StopMeasuring_KODRA(int32_t port, int32_t address, uint8_t channel, int32_t* err);
+SERLINK32_API int32_t GetMeasState_KODRA(int32_t port, int32_t address, uint8_t channel, int32_t* err);
+SERLINK32_API int32_t SetMeasParam_KODRA(int32_t port, int32_t address, int32_t index, int32_t value1,
+                                         int32_t value2, int32_t value3, int32_t* err);
+SERLINK32_API int32_t GetMeasParam_KODRA(int32_t port, int32_t address, int32_t index, int32_t* value1,
+                                         int32_t* value2, int32_t* value3, int32_t* err);
+SERLINK32_API int32_t SetDefPara_KODRA(int32_t port, int32_t address, int32_t bits, int32_t* err);
+SERLINK32_API int32_t SetDOUT_KODRA(int32_t port, int32_t address, int32_t output, int32_t state, double value1,
+                                    double value2, int32_t* err);
+SERLINK32_API int32_t GetDIN_KODRA(int32_t port, int32_t address, int32_t input, double* value1, double* value2,
+                                   int32_t* count1, int32_t* count2, int32_t* err);
+SERLINK32_API int32_t SetIOUT_KODRA(int32_t port, int32_t address, int32_t output, double current, int32_t* err);
+SERLINK32_API int32_t GetCtrlCurrentFlow_KODRA(int32_t port, int32_t address, int32_t channel, double* flow,
+                                               int32_t* err);
+SERLINK32_API const char* GetIpPara_KODRA(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t SetIpPara_KODRA(int32_t port, int32_t address, const char* settings, int32_t* err);
+
 #ifdef __cplusplus
 }
 #endif

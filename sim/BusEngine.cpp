@@ -32,6 +32,7 @@ BusEngine::BusEngine(const BusConfig& config, std::uint64_t seed)
       dispatcher_(config.sensors, seed, SimClock::now()),
       transmitter_(config.baud) {
   if (!wake_.IsOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
+  for (std::size_t i = 0; i < config.kodra.size(); ++i) kodra_.emplace_back(config.kodra[i], seed + 1000 + i, true);
 }
 
 BusEngine::~BusEngine() { Stop(); }
@@ -116,6 +117,18 @@ void BusEngine::Receive(SimClock::time_point now) {
       replies = dispatcher_.OnRequest(frame, now);
     }
     for (auto& reply : replies) transmitter_.Enqueue(std::move(reply.bytes), reply.notBefore);
+  }
+  if (kodra_.empty()) return;
+  for (const auto& frame : kodraDecoder_.Feed(received)) {
+    if (!frame.checksumOk || frame.second != linkcommon::kodra::kMasterAddress) continue;
+    for (auto& counter : kodra_) {
+      if (counter.Address() != frame.first) continue;
+      const auto answer = counter.Handle(frame.function, frame.payload, now);
+      transmitter_.Enqueue(linkcommon::kodra::EncodeFrame(linkcommon::kodra::Frame{
+                               linkcommon::kodra::kMasterAddress, counter.Address(), answer.function, frame.subCode,
+                               frame.sequence, answer.payload}),
+                           now);
+    }
   }
 }
 

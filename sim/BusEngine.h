@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "linkcommon/KodraFrame.h"
 #include "sim/BusDispatcher.h"
+#include "sim/KodraCounter.h"
 #include "sim/PacedTransmitter.h"
 #include "sim/PseudoTerminal.h"
 #include "linkcommon/QlxFrame.h"
@@ -56,6 +58,9 @@ class BusEngine {
   BusDispatcher dispatcher_;
   PacedTransmitter transmitter_;
   linkcommon::qlx::FrameDecoder decoder_;
+  // KODRA counters on the same line: their frames start with 0x68, not STX.
+  std::vector<KodraCounter> kodra_;
+  linkcommon::kodra::FrameDecoder kodraDecoder_;
   SimClock::time_point lastReceived_{};
   std::atomic<bool> stopRequested_{false};
   bool dropped_ = false;

@@ -54,7 +54,7 @@ ControlCommand ParseControlLine(std::string_view line) {
   }
   if (verb == "netfault") {
     if (words.size() != 3)
-      return BadCommand{"usage: netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset>"};
+      return BadCommand{"usage: netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset|exception>"};
     int port = 0;
     for (char c : words[1]) port = c >= '0' && c <= '9' && port <= 65535 ? port * 10 + (c - '0') : 100000;
     if (words[1].empty() || port < 1 || port > 65535) return BadCommand{"not a TCP port: " + words[1]};

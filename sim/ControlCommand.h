@@ -2,7 +2,7 @@
 // The control lines the simulator reads on stdin:
 //   fault <com> <address> <none|silent|late|badchecksum|garbage>
 //   drop <com>
-//   netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset>
+//   netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset|exception>
 //   quit
 // <com> is a number (3) or a port name (COM3); <address> a letter or number.
 

@@ -22,6 +22,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::int32_t kPassQlxFrame = 256;
+constexpr std::uint8_t kModbusUnit = 1;
+constexpr std::uint8_t kExceptionBit = 0x80;
+constexpr std::uint8_t kIllegalFunction = 1;
+constexpr std::uint8_t kIllegalAddress = 2;
+constexpr std::uint8_t kIllegalValue = 3;
+constexpr std::uint8_t kTargetFailed = 0x0B;
+
+Bytes Exception(std::uint8_t function, std::uint8_t code) {
+  return {static_cast<std::uint8_t>(function | kExceptionBit), code};
+}
+
+std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  if (offset + 2 > bytes.size()) return 0;
+  return static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+}
 
 void Put16(Bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -44,6 +59,8 @@ NetGateway::NetGateway(const GatewayConfig& config, std::uint64_t seed)
       random_(seed ^ 0x9E3779B97F4A7C15ull) {
   for (std::size_t i = 0; i < config_.sensors.size(); ++i)
     sensors_.emplace_back(config_.sensors[i], seed + 1 + i, SimClock::now());
+  if (config_.counter) counter_.emplace(*config_.counter, seed, false);
+  registers_ = config_.registers;
   listen_ = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listen_.IsOpen()) Fail("socket");
   const int one = 1;
@@ -171,6 +188,93 @@ Bytes NetGateway::KtpService(std::int32_t service, std::span<const std::uint8_t>
   }
 }
 
+std::vector<std::uint16_t> NetGateway::Registers() {
+  std::lock_guard lock(mutex_);
+  return registers_;
+}
+
+Bytes NetGateway::ModbusPdu(std::span<const std::uint8_t> pdu) {
+  if (pdu.empty()) return Exception(0, kIllegalFunction);
+  const std::uint8_t function = pdu[0];
+  const std::uint16_t address = Be16(pdu, 1);
+  const std::uint16_t quantity = Be16(pdu, 3);
+  const auto inRange = [&](std::size_t count) { return count > 0 && address + count <= registers_.size(); };
+  switch (function) {
+    case 3: {
+      if (pdu.size() != 5) return Exception(function, kIllegalValue);
+      if (!inRange(quantity)) return Exception(function, kIllegalAddress);
+      Bytes out{function, static_cast<std::uint8_t>(2 * quantity)};
+      for (std::size_t i = 0; i < quantity; ++i) {
+        out.push_back(static_cast<std::uint8_t>(registers_[address + i] >> 8));
+        out.push_back(static_cast<std::uint8_t>(registers_[address + i] & 0xFF));
+      }
+      return out;
+    }
+    case 6: {
+      // The standard layout (address, value), or the gateway's own: address,
+      // quantity 1, byte count 2, value.
+      std::uint16_t value = 0;
+      if (pdu.size() == 5) value = quantity;
+      else if (pdu.size() == 8 && quantity == 1 && pdu[5] == 2) value = Be16(pdu, 6);
+      else return Exception(function, kIllegalValue);
+      if (!inRange(1)) return Exception(function, kIllegalAddress);
+      registers_[address] = value;
+      return {function, pdu[1], pdu[2], static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
+    }
+    case 16: {
+      if (pdu.size() < 6 || pdu[5] != 2 * quantity || pdu.size() != 6u + pdu[5])
+        return Exception(function, kIllegalValue);
+      if (!inRange(quantity)) return Exception(function, kIllegalAddress);
+      for (std::size_t i = 0; i < quantity; ++i) registers_[address + i] = Be16(pdu, 6 + 2 * i);
+      return Bytes(pdu.begin(), pdu.begin() + 5);
+    }
+    default: return Exception(function, kIllegalFunction);
+  }
+}
+
+void NetGateway::OnModbusAdu(Client& client, const linkcommon::modbus::Adu& adu) {
+  NetFault fault;
+  Bytes pdu;
+  {
+    std::lock_guard lock(mutex_);
+    fault = fault_;
+    const std::uint8_t function = adu.pdu.empty() ? 0 : adu.pdu[0];
+    if (fault == NetFault::exception) pdu = Exception(function, kIllegalAddress);
+    else if (adu.unitId != kModbusUnit || adu.protocolId != 0) pdu = Exception(function, kTargetFailed);
+    else pdu = ModbusPdu(adu.pdu);
+  }
+  if (fault == NetFault::silent) return;
+  if (fault == NetFault::reset) {
+    ResetConnection(client);
+    return;
+  }
+  // wrongservice: an answer to another transaction.
+  const auto id = static_cast<std::uint16_t>(adu.transactionId + (fault == NetFault::wrongService ? 1 : 0));
+  Send(client, linkcommon::modbus::EncodeAnswer(id, adu.unitId, pdu));
+}
+
+void NetGateway::OnKodraFrame(Client& client, const linkcommon::kodra::Frame& frame) {
+  if (!frame.checksumOk || !counter_) return;
+  NetFault fault;
+  KodraCounter::Answer answer;
+  {
+    std::lock_guard lock(mutex_);
+    fault = fault_;
+    answer = fault == NetFault::exception
+                 ? KodraCounter::Answer{linkcommon::kodra::kRefusedFunction, Bytes{frame.function}}
+                 : counter_->Handle(frame.function, frame.payload, SimClock::now());
+  }
+  if (fault == NetFault::silent) return;
+  if (fault == NetFault::reset) {
+    ResetConnection(client);
+    return;
+  }
+  Bytes bytes = linkcommon::kodratcp::EncodeAnswer(linkcommon::kodra::Frame{
+      linkcommon::kodra::kMasterAddress, frame.first, answer.function, frame.subCode, frame.sequence, answer.payload});
+  if (fault == NetFault::badCrc) bytes[8] ^= 0xFF;
+  Send(client, bytes);
+}
+
 void NetGateway::Run() {
   while (!stop_) {
     std::vector<pollfd> fds{{wakeRead_.Get(), POLLIN, 0}, {listen_.Get(), POLLIN, 0}};
@@ -212,6 +316,22 @@ void NetGateway::Receive(Client& client) {
     }
     return;
   }
+  if (config_.protocol == NetProtocol::kodratcp) {
+    for (const auto& frame : client.kodraDecoder.Feed(bytes)) {
+      if (client.closing) return;
+      OnKodraFrame(client, frame);
+    }
+    return;
+  }
+  if (config_.protocol == NetProtocol::gwa5 || config_.protocol == NetProtocol::gwd9) {
+    for (const auto& adu : client.modbusDecoder.Feed(bytes)) {
+      if (client.closing) return;
+      OnModbusAdu(client, adu);
+    }
+    // A frame that cannot be framed: the gateway drops the connection.
+    if (client.modbusDecoder.Broken()) client.closing = true;
+    return;
+  }
   for (auto byte : bytes) {
     if (client.closing) return;
     const auto status = client.scanner.Feed(static_cast<char>(byte));
@@ -239,6 +359,7 @@ void NetGateway::OnKtpFrame(Client& client, const std::string& body) {
     case NetFault::wrongOffset: chunk.codes.o += 1; break;
     case NetFault::wrongService: chunk.codes.m += 1; break;
     case NetFault::badCrc:
+    case NetFault::exception:
     case NetFault::none: break;
   }
   std::string frame = ktp::EncodeFrame(chunk.codes, chunk.data);

@@ -367,6 +367,35 @@ SensorConfig ReadSensor(const json& value, const std::string& path, bool gateway
   return sensor;
 }
 
+KodraCounterConfig ReadKodraCounter(const json& value, const std::string& path, bool onBus) {
+  ObjectReader reader(value, path);
+  KodraCounterConfig counter;
+  // 255 is the master's address in every KODRA frame.
+  if (onBus) counter.address = Narrow<std::uint8_t>(reader.RequiredInteger("address", 0, 254));
+  counter.identity = ObjectReader::WireTextValue(reader.Require("identity"), reader.PathOf("identity"),
+                                                 kMaxIdentityBytes);
+  if (const json* particles = reader.Find("particles")) {
+    if (!particles->is_array() || particles->empty() || particles->size() > 32)
+      ObjectReader::Fail(reader.PathOf("particles"), "expected a list of 1 to 32 mean counts");
+    counter.particles.clear();
+    for (std::size_t i = 0; i < particles->size(); ++i) {
+      const json& mean = (*particles)[i];
+      if (!mean.is_number() || mean.get<double>() < 0)
+        ObjectReader::Fail(Indexed(reader.PathOf("particles"), i), "expected a count of 0 or more");
+      counter.particles.push_back(mean.get<double>());
+    }
+  }
+  counter.temperature = reader.Number("temperature", counter.temperature);
+  if (const json* ip = reader.Find("ip")) {
+    if (!ip->is_array() || ip->size() != counter.ip.size())
+      ObjectReader::Fail(reader.PathOf("ip"), "expected 12 numbers: address, net mask, gateway");
+    for (std::size_t i = 0; i < counter.ip.size(); ++i)
+      counter.ip[i] = Narrow<std::uint8_t>(ObjectReader::IntegerValue((*ip)[i], Indexed(reader.PathOf("ip"), i), 0, 255));
+  }
+  reader.Finish();
+  return counter;
+}
+
 BusConfig ReadBus(const json& value, const std::string& path) {
   ObjectReader reader(value, path);
   BusConfig bus;
@@ -383,8 +412,29 @@ BusConfig ReadBus(const json& value, const std::string& path) {
                          "address " + std::to_string(bus.sensors.back().address) + " is used twice on COM" +
                              std::to_string(bus.com));
   }
+  if (const json* counters = reader.Find("kodra")) {
+    if (!counters->is_array()) ObjectReader::Fail(reader.PathOf("kodra"), "expected a list");
+    std::set<std::uint8_t> kodraAddresses;
+    for (std::size_t i = 0; i < counters->size(); ++i) {
+      const std::string counterPath = Indexed(reader.PathOf("kodra"), i);
+      bus.kodra.push_back(ReadKodraCounter((*counters)[i], counterPath, true));
+      if (!kodraAddresses.insert(bus.kodra.back().address).second)
+        ObjectReader::Fail(counterPath + ".address", "address " + std::to_string(bus.kodra.back().address) +
+                                                         " is used twice on COM" + std::to_string(bus.com));
+    }
+  }
   reader.Finish();
   return bus;
+}
+
+void ReadGatewayFault(ObjectReader& reader, GatewayConfig& gateway) {
+  if (const json* fault = reader.Find("fault")) {
+    const auto parsed = fault->is_string() ? ParseNetFault(fault->get<std::string>()) : std::nullopt;
+    if (!parsed)
+      ObjectReader::Fail(reader.PathOf("fault"), fault->dump() + " is not a network fault (none, badcrc, wrongoffset, "
+                                                                 "wrongservice, silent, reset, exception)");
+    gateway.fault = *parsed;
+  }
 }
 
 GatewayConfig ReadGateway(const json& value, const std::string& path) {
@@ -393,7 +443,12 @@ GatewayConfig ReadGateway(const json& value, const std::string& path) {
   const json& protocol = reader.Require("protocol");
   if (protocol == "ktp") gateway.protocol = NetProtocol::ktp;
   else if (protocol == "qlxtcp") gateway.protocol = NetProtocol::qlxtcp;
-  else ObjectReader::Fail(reader.PathOf("protocol"), protocol.dump() + " is not a protocol (ktp, qlxtcp)");
+  else if (protocol == "kodratcp") gateway.protocol = NetProtocol::kodratcp;
+  else if (protocol == "gwa5") gateway.protocol = NetProtocol::gwa5;
+  else if (protocol == "gwd9") gateway.protocol = NetProtocol::gwd9;
+  else
+    ObjectReader::Fail(reader.PathOf("protocol"),
+                       protocol.dump() + " is not a protocol (ktp, qlxtcp, kodratcp, gwa5, gwd9)");
   const json& listen = reader.Require("listen");
   const std::string text = listen.is_string() ? listen.get<std::string>() : "";
   const auto colon = text.rfind(':');
@@ -411,6 +466,26 @@ GatewayConfig ReadGateway(const json& value, const std::string& path) {
     ObjectReader::Fail(reader.PathOf("listen"), listen.dump() + " is not a loopback address with a port (127.0.0.1:10001)");
   gateway.host = host;
   gateway.port = port;
+  if (gateway.protocol == NetProtocol::kodratcp) {
+    gateway.counter = ReadKodraCounter(reader.Require("counter"), reader.PathOf("counter"), false);
+    ReadGatewayFault(reader, gateway);
+    reader.Finish();
+    return gateway;
+  }
+  if (gateway.protocol == NetProtocol::gwa5 || gateway.protocol == NetProtocol::gwd9) {
+    const std::size_t count = gateway.protocol == NetProtocol::gwa5 ? 2 : 1;
+    gateway.registers.assign(count, 1);
+    if (const json* registers = reader.Find("registers")) {
+      if (!registers->is_array() || registers->size() != count)
+        ObjectReader::Fail(reader.PathOf("registers"), "expected " + std::to_string(count) + " register values");
+      for (std::size_t i = 0; i < count; ++i)
+        gateway.registers[i] = Narrow<std::uint16_t>(
+            ObjectReader::IntegerValue((*registers)[i], Indexed(reader.PathOf("registers"), i), 0, 65535));
+    }
+    ReadGatewayFault(reader, gateway);
+    reader.Finish();
+    return gateway;
+  }
   gateway.device = ReadSensor(reader.Require("device"), reader.PathOf("device"), true);
   if (const json* sensors = reader.Find("sensors")) {
     if (!sensors->is_array()) ObjectReader::Fail(reader.PathOf("sensors"), "expected a list");
@@ -424,13 +499,7 @@ GatewayConfig ReadGateway(const json& value, const std::string& path) {
     }
   }
   gateway.chunk = static_cast<int>(reader.Integer("chunk", 2000, 1, 2000));
-  if (const json* fault = reader.Find("fault")) {
-    const auto parsed = fault->is_string() ? ParseNetFault(fault->get<std::string>()) : std::nullopt;
-    if (!parsed)
-      ObjectReader::Fail(reader.PathOf("fault"),
-                         fault->dump() + " is not a network fault (none, badcrc, wrongoffset, wrongservice, silent, reset)");
-    gateway.fault = *parsed;
-  }
+  ReadGatewayFault(reader, gateway);
   reader.Finish();
   return gateway;
 }
@@ -444,6 +513,7 @@ std::optional<NetFault> ParseNetFault(std::string_view name) {
   if (name == "wrongservice") return NetFault::wrongService;
   if (name == "silent") return NetFault::silent;
   if (name == "reset") return NetFault::reset;
+  if (name == "exception") return NetFault::exception;
   return std::nullopt;
 }
 
@@ -455,6 +525,7 @@ const char* NetFaultName(NetFault fault) {
     case NetFault::wrongService: return "wrongservice";
     case NetFault::silent: return "silent";
     case NetFault::reset: return "reset";
+    case NetFault::exception: return "exception";
   }
   return "none";
 }

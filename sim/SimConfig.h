@@ -74,17 +74,30 @@ struct SensorConfig {
   std::optional<std::vector<std::uint8_t>> ethernet;  // the gateway's Ethernet settings block
 };
 
+// A KODRA particle counter, on a bus or behind a TCP port.
+struct KodraCounterConfig {
+  std::uint8_t address = 1;  // on a bus; behind TCP the request's destination is answered
+  std::string identity;      // Windows-1252
+  std::vector<double> particles{2000, 500, 120, 30};  // mean count per size channel
+  double temperature = 25.0;
+  std::array<std::uint8_t, 12> ip{192, 168, 1, 60, 255, 255, 255, 0, 192, 168, 1, 1};
+};
+
 struct BusConfig {
   int com = 0;
   bool echo = false;
   int baud = 9600;  // 0: no pacing
   std::vector<SensorConfig> sensors;
+  std::vector<KodraCounterConfig> kodra;
 };
 
-enum class NetProtocol { ktp, qlxtcp };
+// kodratcp: a KODRA counter behind the TCP header; gwa5, gwd9: the Modbus TCP
+// address registers of those gateways (two and one).
+enum class NetProtocol { ktp, qlxtcp, kodratcp, gwa5, gwd9 };
 
 // Faults of a network gateway's answers (sensors behind it keep their own faults).
-enum class NetFault { none, badCrc, wrongOffset, wrongService, silent, reset };
+// exception: Modbus gateways answer with an exception, a KODRA counter refuses every function.
+enum class NetFault { none, badCrc, wrongOffset, wrongService, silent, reset, exception };
 std::optional<NetFault> ParseNetFault(std::string_view name);
 const char* NetFaultName(NetFault fault);
 
@@ -99,6 +112,8 @@ struct GatewayConfig {
   std::vector<SensorConfig> sensors;
   int chunk = 2000;  // KTP: the largest answer chunk
   NetFault fault = NetFault::none;
+  std::optional<KodraCounterConfig> counter;  // kodratcp
+  std::vector<std::uint16_t> registers;       // gwa5 (two), gwd9 (one): the device addresses
 };
 
 struct SimConfig {

@@ -346,17 +346,22 @@ std::optional<std::vector<std::uint8_t>> TQlxTpConnector::ModbusExchange(std::ui
   }
   Pause(kKodraPause);
   StartFrameDeadline();
-  linkcommon::modbus::AnswerReader reader;
+  linkcommon::modbus::AnswerReader reader(transactionId, unitId);
   auto status = linkcommon::modbus::AnswerReader::Status::needMore;
+  std::vector<std::uint8_t> received;
   while (status == linkcommon::modbus::AnswerReader::Status::needMore) {
     const auto byte = ReadRawByte();
     if (!byte) {
+      Trace("MODBUS: answer timed out");
       state_ = TConnectorState::failed;
       return std::nullopt;
     }
+    received.push_back(*byte);
     status = reader.Feed(*byte);
   }
+  Trace(BytesLine("MODBUS <<", received));
   if (status == linkcommon::modbus::AnswerReader::Status::failed) {
+    Trace("MODBUS: " + reader.Failure());
     state_ = TConnectorState::failed;
     return std::nullopt;
   }

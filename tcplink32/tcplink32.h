@@ -163,6 +163,49 @@ TCPLINK32_API int32_t StartGWD9_BootloaderUpdate_QLXTCP(const char* host, int32_
 TCPLINK32_API int32_t StartGWD9_FirmwareUpdate_QLXTCP(const char* host, int32_t port, int32_t address,
                                                       int32_t* err);
 
+/* KODRA particle counters over TCP: one command of the counters' command set
+ * per call. Numbers travel as KODRA numbers (24-bit mantissa, exponent byte).
+ * Value texts are the decoded numbers each followed by a blank. */
+TCPLINK32_API int32_t LoopBack_KODRA_TCP(const char* host, int32_t port, int32_t* err);
+TCPLINK32_API const char* SearchOneDevice_KODRA_TCP(const char* host, int32_t port, int32_t* err);
+TCPLINK32_API int32_t GetElapsedTime_ms_KODRA_TCP(const char* host, int32_t port, uint8_t channel, int32_t* err);
+TCPLINK32_API const char* GetPartLog_KODRA_TCP(const char* host, int32_t port, uint8_t s1, uint8_t s2, uint8_t s3,
+                                               uint8_t s4, int32_t* err);
+TCPLINK32_API const char* GetMeasuringValues_KODRA_TCP(const char* host, int32_t port, uint8_t b, uint8_t c,
+                                                       uint8_t d, int32_t* err);
+TCPLINK32_API const char* GetMeasuringValuesAndState_KODRA_TCP(const char* host, int32_t port, uint8_t b, uint8_t c,
+                                                               uint8_t d, int32_t* err);
+TCPLINK32_API int32_t GetMeasParam_KODRA_TCP(const char* host, int32_t port, int32_t index, int32_t* value1,
+                                             int32_t* value2, int32_t* value3, int32_t* err);
+TCPLINK32_API int32_t SetMeasParam_KODRA_TCP(const char* host, int32_t port, int32_t index, int32_t value1,
+                                             int32_t value2, int32_t value3, int32_t* err);
+TCPLINK32_API int32_t GetMeasMode_KODRA_TCP(const char* host, int32_t port, uint8_t channel, int32_t* err);
+TCPLINK32_API int32_t SetMeasMode_KODRA_TCP(const char* host, int32_t port, uint8_t channel, uint8_t mode,
+                                            int32_t* err);
+TCPLINK32_API int32_t StartMeasuring_KODRA_TCP(const char* host, int32_t port, uint8_t channel, int32_t* err);
+TCPLINK32_API int32_t StopMeasuring_KODRA_TCP(const char* host, int32_t port, uint8_t channel, int32_t* err);
+TCPLINK32_API int32_t GetMeasState_KODRA_TCP(const char* host, int32_t port, uint8_t channel, int32_t* err);
+TCPLINK32_API const char* GetIpPara_KODRA_TCP(const char* host, int32_t port, int32_t* err);
+TCPLINK32_API int32_t SetIpPara_KODRA_TCP(const char* host, int32_t port, const char* settings, int32_t* err);
+TCPLINK32_API int32_t SetDOUT_KODRA_TCP(const char* host, int32_t port, int32_t output, int32_t state, double value1,
+                                        double value2, int32_t* err);
+TCPLINK32_API int32_t GetDIN_KODRA_TCP(const char* host, int32_t port, int32_t input, double* value1, double* value2,
+                                       int32_t* count1, int32_t* count2, int32_t* err);
+TCPLINK32_API int32_t GetCtrlCurrentFlow_KODRA_TCP(const char* host, int32_t port, int32_t channel, double* flow,
+                                                   int32_t* err);
+TCPLINK32_API int32_t SetIOUT_KODRA_TCP(const char* host, int32_t port, int32_t output, double* current,
+                                        int32_t* err);
+TCPLINK32_API int32_t SetDefPara_KODRA_TCP(const char* host, int32_t port, int32_t bits, int32_t* err);
+
+/* Gateway addressing over Modbus TCP (unit 1, registers from 0). `counter` is
+ * the transaction id and advances after each request that succeeded. */
+TCPLINK32_API const char* GetGWA5DeviceAddresses_ModbusTCP(const char* host, int32_t port, int32_t* counter,
+                                                           int32_t* err);
+TCPLINK32_API int32_t SetGWA5DeviceAddresses_ModbusTCP(const char* host, int32_t port, uint8_t first, uint8_t second,
+                                                       int32_t* counter, int32_t* err);
+TCPLINK32_API int32_t SetGWD9DeviceAddress_ModbusTCP(const char* host, int32_t port, uint8_t address,
+                                                     int32_t* counter, int32_t* err);
+
 #ifdef __cplusplus
 }
 #endif

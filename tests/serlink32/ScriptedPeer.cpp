@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace serlink_test {
@@ -49,6 +50,11 @@ void ScriptedPeer::SetResponder(Responder responder) {
   responder_ = std::move(responder);
 }
 
+void ScriptedPeer::SetKodraResponder(KodraResponder responder) {
+  std::lock_guard lock(mutex_);
+  kodraResponder_ = std::move(responder);
+}
+
 Bytes ScriptedPeer::ReceivedBytes() const {
   std::lock_guard lock(mutex_);
   return received_;
@@ -59,6 +65,11 @@ std::vector<qlx::Frame> ScriptedPeer::Requests() const {
   return requests_;
 }
 
+std::string ScriptedPeer::LinkLog() const {
+  std::ifstream in(folder_ / "link.log");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void ScriptedPeer::ClearRecord() {
   std::lock_guard lock(mutex_);
   received_.clear();
@@ -67,6 +78,7 @@ void ScriptedPeer::ClearRecord() {
 
 void ScriptedPeer::Run() {
   qlx::FrameDecoder decoder;
+  linkcommon::kodra::FrameDecoder kodraDecoder;
   std::uint8_t buffer[512];
   while (!stop_) {
     pollfd pfd{masterFd_, POLLIN, 0};
@@ -80,12 +92,22 @@ void ScriptedPeer::Run() {
     if (echo_) (void)!::write(masterFd_, chunk.data(), chunk.size());
     std::vector<qlx::Frame> frames;
     Responder responder;
+    KodraResponder kodraResponder;
+    std::vector<linkcommon::kodra::Frame> kodraFrames;
     {
       std::lock_guard lock(mutex_);
       received_.insert(received_.end(), chunk.begin(), chunk.end());
       frames = decoder.Feed(chunk);
+      kodraFrames = kodraDecoder.Feed(chunk);
       requests_.insert(requests_.end(), frames.begin(), frames.end());
       responder = responder_;
+      kodraResponder = kodraResponder_;
+    }
+    if (kodraResponder) {
+      for (const auto& frame : kodraFrames) {
+        const Bytes answer = kodraResponder(frame);
+        if (!answer.empty()) (void)!::write(masterFd_, answer.data(), answer.size());
+      }
     }
     for (const auto& frame : frames) {
       if (hangUpAfterRequest_) {
@@ -100,6 +122,12 @@ void ScriptedPeer::Run() {
       if (!answer.empty()) (void)!::write(masterFd_, answer.data(), answer.size());
     }
   }
+}
+
+Bytes KodraAnswer(const linkcommon::kodra::Frame& request, std::uint8_t address, const Bytes& payload) {
+  return linkcommon::kodra::EncodeFrame(linkcommon::kodra::Frame{linkcommon::kodra::kMasterAddress, address,
+                                                                 request.function, request.subCode, request.sequence,
+                                                                 payload});
 }
 
 Bytes Answer(std::uint8_t command, const Bytes& data) { return qlx::EncodeFrame(qlx::kMasterAddress, command, data); }

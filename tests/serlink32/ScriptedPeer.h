@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "linkcommon/KodraFrame.h"
 #include "linkcommon/QlxFrame.h"
 
 namespace serlink_test {
@@ -30,6 +31,9 @@ class ScriptedPeer {
   ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
   void SetResponder(Responder responder);
+  // KODRA request frames are answered by this one (bytes to write; empty: silent).
+  using KodraResponder = std::function<Bytes(const linkcommon::kodra::Frame&)>;
+  void SetKodraResponder(KodraResponder responder);
   // Echoing interface: every received byte goes back before the answer.
   void SetEcho(bool echo) { echo_ = echo; }
   // Closes the master side after the next request frame, as a vanished device.
@@ -39,6 +43,8 @@ class ScriptedPeer {
   std::vector<linkcommon::qlx::Frame> Requests() const;
   void ClearRecord();
 
+  // What the library wrote to its log file (QUORTA_LINK_LOG) so far.
+  std::string LinkLog() const;
   const std::string& SlavePath() const { return slavePath_; }
   const std::filesystem::path& Folder() const { return folder_; }
   int ComNumber() const { return comNumber_; }
@@ -56,10 +62,14 @@ class ScriptedPeer {
   std::atomic<bool> hangUpAfterRequest_{false};
   mutable std::mutex mutex_;
   Responder responder_;
+  KodraResponder kodraResponder_;
   Bytes received_;
   std::vector<linkcommon::qlx::Frame> requests_;
   std::thread thread_;
 };
+
+// The answer of a KODRA device at `address` to a request, with this payload.
+Bytes KodraAnswer(const linkcommon::kodra::Frame& request, std::uint8_t address, const Bytes& payload);
 
 // Answer frame helpers.
 Bytes Answer(std::uint8_t command, const Bytes& data);

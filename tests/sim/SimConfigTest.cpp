@@ -71,6 +71,18 @@ struct BadCase {
   const char* message;
 };
 
+template <std::size_t N>
+void ExpectRejected(const BadCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    try {
+      ParseConfig(c.json);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const ConfigError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+    }
+  }
+}
+
 TEST(SimConfig, BadConfigurationsNameThePlaceAndTheReason) {
   const BadCase cases[] = {
       {"not JSON", "{\"buses\": [", "not valid JSON"},
@@ -123,14 +135,7 @@ TEST(SimConfig, BadConfigurationsNameThePlaceAndTheReason) {
       {"state code too big", OneSensorBus(R"({"address": "a", "identity": "x", "state": {"code": 40000}})"),
        "state.code: 40000 is outside"},
   };
-  for (const auto& c : cases) {
-    try {
-      ParseConfig(c.json);
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const ConfigError& error) {
-      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
-    }
-  }
+  ExpectRejected(cases);
 }
 
 TEST(SimConfig, UnreadableFileIsAConfigErrorNamingThePath) {
@@ -145,4 +150,44 @@ TEST(SimConfig, UnreadableFileIsAConfigErrorNamingThePath) {
 
 
 }  // namespace
+}  // namespace quorta::sim
+
+namespace quorta::sim {
+
+TEST(SimConfig, KodraCountersAndModbusGateways) {
+  const auto config = ParseConfig(R"({"buses": [{"com": 4, "sensors": [],
+      "kodra": [{"address": 7, "identity": "KD-7", "particles": [10, 5], "ip": [1,2,3,4,5,6,7,8,9,10,11,12]}]}],
+    "gateways": [{"protocol": "kodratcp", "listen": "127.0.0.1:7001", "counter": {"identity": "KD-8"}},
+                 {"protocol": "gwa5", "listen": "127.0.0.1:7002"},
+                 {"protocol": "gwd9", "listen": "127.0.0.1:7003", "registers": [9], "fault": "exception"}]})");
+  ASSERT_EQ(config.buses[0].kodra.size(), 1u);
+  EXPECT_EQ(config.buses[0].kodra[0].address, 7);
+  EXPECT_EQ(config.buses[0].kodra[0].particles, (std::vector<double>{10, 5}));
+  EXPECT_EQ(config.buses[0].kodra[0].ip[11], 12);
+  ASSERT_TRUE(config.gateways[0].counter);
+  EXPECT_EQ(config.gateways[0].counter->identity, "KD-8");
+  EXPECT_EQ(config.gateways[1].registers, (std::vector<std::uint16_t>{1, 1}));
+  EXPECT_EQ(config.gateways[2].registers, (std::vector<std::uint16_t>{9}));
+  EXPECT_EQ(config.gateways[2].fault, NetFault::exception);
+
+  const BadCase cases[] = {
+      {"master address", R"({"buses": [{"com": 4, "sensors": [], "kodra": [{"address": 255, "identity": "x"}]}]})",
+       "buses[0].kodra[0].address: 255 is outside 0..254"},
+      {"address twice", R"({"buses": [{"com": 4, "sensors": [], "kodra": [{"address": 3, "identity": "x"},
+                                                                         {"address": 3, "identity": "y"}]}]})",
+       "buses[0].kodra[1].address: address 3 is used twice on COM4"},
+      {"short ip", R"({"buses": [{"com": 4, "sensors": [], "kodra": [{"address": 3, "identity": "x", "ip": [1]}]}]})",
+       "buses[0].kodra[0].ip: expected 12 numbers"},
+      {"counter missing", R"({"gateways": [{"protocol": "kodratcp", "listen": "127.0.0.1:7001"}]})",
+       "gateways[0].counter: missing"},
+      {"address behind TCP", R"({"gateways": [{"protocol": "kodratcp", "listen": "127.0.0.1:7001",
+                                               "counter": {"identity": "x", "address": 3}}]})",
+       "gateways[0].counter.address: unknown key"},
+      {"two registers for a GW-D-9", R"({"gateways": [{"protocol": "gwd9", "listen": "127.0.0.1:7001",
+                                                       "registers": [1, 2]}]})",
+       "gateways[0].registers: expected 1 register values"},
+  };
+  ExpectRejected(cases);
+}
+
 }  // namespace quorta::sim

@@ -126,9 +126,11 @@ SimProcess::SimProcess(const std::string& configJson, SimOptions options)
   Pipe input = MakeInputChannel();
   Pipe output = MakePipe();
   const UniqueFd errors = OpenForWriting(stderrPath_);
-  std::vector<std::string> args{"--config", configPath, "--comports", comportsIni_};
+  std::vector<std::string> args;
+  if (!options.program) args = {"--config", configPath, "--comports", comportsIni_};
   args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
-  pid_ = Spawn(SimExecutablePath(), args, input.read.Get(), output.write.Get(), errors.Get());
+  pid_ = Spawn(options.program.value_or(SimExecutablePath()), args, input.read.Get(), output.write.Get(),
+               errors.Get());
   // Only the child keeps its ends, so its exit shows here as end of file.
   input.read.Reset();
   output.write.Reset();
@@ -138,7 +140,7 @@ SimProcess::SimProcess(const std::string& configJson, SimOptions options)
   const auto line = ReadLine(options.readyTimeout);
   if (line == "READY") return;
   EndChild();
-  throw std::runtime_error("quorta-sim did not report READY (got " + (line ? "\"" + *line + "\"" : "nothing") +
+  throw std::runtime_error(options.program.value_or("quorta-sim") + " did not report READY (got " + (line ? "\"" + *line + "\"" : "nothing") +
                            ", exit code " + (exitCode_ ? std::to_string(*exitCode_) : "?") +
                            "); stderr: " + StderrText());
 }

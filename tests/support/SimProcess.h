@@ -27,6 +27,9 @@ struct SimOptions {
   std::vector<std::string> extraArgs;               // for example {"--seed", "7"}
   std::optional<std::string> initialComportsIni;    // written before the start
   std::chrono::milliseconds readyTimeout = 20s;
+  // Another program that reports READY the same way (a peer server for a
+  // test), run with extraArgs alone instead of the simulator.
+  std::optional<std::string> program = std::nullopt;
 };
 
 class SimProcess {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 #include "linkcommon/KodraTcpFrame.h"
@@ -208,6 +209,9 @@ TEST(KodraTcpFrame, AnswerOfLengthSixCarriesNoPayload) {
   Bytes answer{0x0C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x68, 6, 0, 6, 0, 0x68, 1, 2, 3, 4, 5, 6};
   answer.push_back(21);  // 1 + 2 + ... + 6
   answer.push_back(0x16);
+  const auto crc = linkcommon::kodratcp::Crc16CcittFalse(std::span(answer).first(8));
+  answer[8] = static_cast<std::uint8_t>(crc & 0xFF);
+  answer[9] = static_cast<std::uint8_t>(crc >> 8);
   linkcommon::kodratcp::AnswerReader reader;
   auto status = linkcommon::kodratcp::AnswerReader::Status::needMore;
   for (auto byte : answer) status = reader.Feed(byte);
@@ -218,9 +222,66 @@ TEST(KodraTcpFrame, AnswerOfLengthSixCarriesNoPayload) {
 TEST(ModbusMbap, RequestHeaderAndAnswerPdu) {
   EXPECT_EQ(linkcommon::modbus::EncodeRequest(0x1234, 7, Bytes{0x03, 0x00, 0x10, 0x00, 0x02}),
             (Bytes{0x12, 0x34, 0, 0, 0, 6, 7, 0x03, 0x00, 0x10, 0x00, 0x02}));
-  linkcommon::modbus::AnswerReader reader;
+  linkcommon::modbus::AnswerReader reader(0x1234, 7);
   auto status = linkcommon::modbus::AnswerReader::Status::needMore;
   for (auto byte : Bytes{0x12, 0x34, 0, 0, 0, 5, 7, 0x03, 0x02, 0x01, 0x02}) status = reader.Feed(byte);
   EXPECT_EQ(status, linkcommon::modbus::AnswerReader::Status::complete);
   EXPECT_EQ(reader.Pdu(), (Bytes{0x03, 0x02, 0x01, 0x02}));
+}
+
+TEST(KodraTcpFrame, BadAnswersFailWithAReason) {
+  const Bytes good = linkcommon::kodratcp::EncodeAnswer(linkcommon::kodra::Frame{255, 0x14, 66, 3, 0, {1, 2, 3}});
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> change;
+  };
+  const std::vector<Case> cases{
+      {"wrong first byte", [](Bytes& b) { b[0] = 0x0D; }},
+      {"wrong CRC-16", [](Bytes& b) { b[9] ^= 0x01; }},
+      {"no 0x68 after the header", [](Bytes& b) { b[12] = 0x69; }},
+      {"length below 6", [](Bytes& b) { b[13] = 5; }},
+      {"length too long", [](Bytes& b) { b[14] = 0x10; }},
+      {"wrong checksum", [](Bytes& b) { b[b.size() - 2] ^= 0x01; }},
+  };
+  for (const auto& c : cases) {
+    Bytes answer = good;
+    c.change(answer);
+    linkcommon::kodratcp::AnswerReader reader;
+    auto status = linkcommon::kodratcp::AnswerReader::Status::needMore;
+    for (auto byte : answer)
+      if ((status = reader.Feed(byte)) != linkcommon::kodratcp::AnswerReader::Status::needMore) break;
+    EXPECT_EQ(status, linkcommon::kodratcp::AnswerReader::Status::failed) << c.name;
+    EXPECT_FALSE(reader.Failure().empty()) << c.name;
+  }
+  linkcommon::kodratcp::AnswerReader reader;
+  auto status = linkcommon::kodratcp::AnswerReader::Status::needMore;
+  for (auto byte : good) status = reader.Feed(byte);
+  EXPECT_EQ(status, linkcommon::kodratcp::AnswerReader::Status::complete);
+  EXPECT_EQ(reader.Payload(), (Bytes{1, 2, 3}));
+}
+
+TEST(ModbusMbap, AnswersOfAnotherTransactionUnitOrSizeFail) {
+  struct Case {
+    const char* name;
+    Bytes answer;
+    bool complete;
+  };
+  const std::vector<Case> cases{
+      {"right", {0x00, 0x05, 0, 0, 0, 3, 1, 0x06, 0x00}, true},
+      {"unit only", {0x00, 0x05, 0, 0, 0, 1, 1}, true},
+      {"other transaction", {0x00, 0x06, 0, 0, 0, 3, 1, 0x06, 0x00}, false},
+      {"other unit", {0x00, 0x05, 0, 0, 0, 3, 2, 0x06, 0x00}, false},
+      {"protocol 1", {0x00, 0x05, 0, 1, 0, 3, 1, 0x06, 0x00}, false},
+      {"length 0", {0x00, 0x05, 0, 0, 0, 0}, false},
+      {"length 255", {0x00, 0x05, 0, 0, 0, 255}, false},
+  };
+  for (const auto& c : cases) {
+    linkcommon::modbus::AnswerReader reader(5, 1);
+    auto status = linkcommon::modbus::AnswerReader::Status::needMore;
+    for (auto byte : c.answer)
+      if ((status = reader.Feed(byte)) != linkcommon::modbus::AnswerReader::Status::needMore) break;
+    EXPECT_EQ(status, c.complete ? linkcommon::modbus::AnswerReader::Status::complete
+                                 : linkcommon::modbus::AnswerReader::Status::failed)
+        << c.name;
+  }
 }

@@ -92,6 +92,35 @@ std::optional<Bytes> PeerLink::ReadQlxRequest(std::chrono::milliseconds timeout)
   return frame;
 }
 
+bool PeerLink::ReadInto(Bytes& frame, std::size_t count, std::chrono::steady_clock::time_point deadline) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto byte = ReadByte(deadline);
+    if (!byte) return false;
+    frame.push_back(*byte);
+  }
+  return true;
+}
+
+std::optional<Bytes> PeerLink::ReadKodraTcpRequest(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  Bytes frame;
+  if (!ReadInto(frame, 12, deadline)) return std::nullopt;
+  const std::size_t following = frame[4] | (frame[5] << 8) | (frame[6] << 16);
+  if (following > 4096 || !ReadInto(frame, following, deadline)) return std::nullopt;
+  log_.Add(Hex(frame));
+  return frame;
+}
+
+std::optional<Bytes> PeerLink::ReadModbusRequest(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  Bytes frame;
+  if (!ReadInto(frame, 6, deadline)) return std::nullopt;
+  const std::size_t following = static_cast<std::size_t>((frame[4] << 8) | frame[5]);
+  if (!ReadInto(frame, following, deadline)) return std::nullopt;
+  log_.Add(Hex(frame));
+  return frame;
+}
+
 std::string PeerLink::ReadText(std::chrono::milliseconds timeout, std::chrono::milliseconds quiet) {
   std::string text;
   auto byte = ReadByte(Clock::now() + timeout);
@@ -194,6 +223,16 @@ int ServeQlx(PeerLink& link,
     const std::span<const std::uint8_t> data(request->data() + 4, request->size() - 6);
     const auto answer = handler((*request)[2], (*request)[3], data);
     if (answer) link.Write(linkcommon::qlxtcp::EncodeAnswer((*request)[3], *answer));
+  }
+  return frames;
+}
+
+int ServeRaw(PeerLink& link, bool modbus, const std::function<std::optional<Bytes>(const Bytes&)>& handler,
+             std::chrono::milliseconds idle) {
+  int frames = 0;
+  while (auto request = modbus ? link.ReadModbusRequest(idle) : link.ReadKodraTcpRequest(idle)) {
+    ++frames;
+    if (const auto answer = handler(*request)) link.Write(*answer);
   }
   return frames;
 }

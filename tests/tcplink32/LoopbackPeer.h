@@ -47,6 +47,11 @@ class PeerLink {
   std::optional<linkcommon::ktp::DecodedFrame> ReadKtpFrame(std::chrono::milliseconds timeout = 3s);
   // One QLX request frame (STX, LEN, LEN + 2 more bytes), logged as hex.
   std::optional<Bytes> ReadQlxRequest(std::chrono::milliseconds timeout = 3s);
+  // One KODRA request behind its TCP header (12 bytes, then as many as the
+  // header's length field says), logged as hex.
+  std::optional<Bytes> ReadKodraTcpRequest(std::chrono::milliseconds timeout = 3s);
+  // One Modbus TCP request (MBAP header and PDU), logged as hex.
+  std::optional<Bytes> ReadModbusRequest(std::chrono::milliseconds timeout = 3s);
   // Whatever arrives until the line is quiet for `quiet`; logged.
   std::string ReadText(std::chrono::milliseconds timeout = 3s, std::chrono::milliseconds quiet = 100ms);
 
@@ -59,6 +64,7 @@ class PeerLink {
 
  private:
   std::optional<std::uint8_t> ReadByte(std::chrono::steady_clock::time_point deadline);
+  bool ReadInto(Bytes& frame, std::size_t count, std::chrono::steady_clock::time_point deadline);
 
   int fd_;
   PeerLog& log_;
@@ -101,6 +107,11 @@ int ServeKtp(PeerLink& link, const linkcommon::ktp::Responder::Handler& handler,
 // Answers QLX request frames (address, command, data) with the handler's data until quiet.
 int ServeQlx(PeerLink& link, const std::function<std::optional<Bytes>(std::uint8_t address, std::uint8_t command,
                                                                     std::span<const std::uint8_t> data)>& handler,
+             std::chrono::milliseconds idle = 3s);
+
+// Answers KODRA requests with the bytes the handler returns for each request
+// (the whole request frame), until quiet. Returns the number of requests read.
+int ServeRaw(PeerLink& link, bool modbus, const std::function<std::optional<Bytes>(const Bytes& request)>& handler,
              std::chrono::milliseconds idle = 3s);
 
 std::string Hex(std::span<const std::uint8_t> bytes);
