@@ -95,6 +95,22 @@ void TMeasDataHandler::AllocateRows(int rows, int channels) {
   shownValues_ = storedValues_;
 }
 
+void TMeasDataHandler::TakeStoredRows(std::vector<double>& times, std::vector<double>& indexes,
+                                      std::vector<std::vector<double>>& values, std::vector<std::string>& comments) {
+  // Without the shown copies the stored columns are unshared: Own() moves
+  // their storage rather than copying it.
+  shownTimes_.Clear();
+  shownIndexes_.Clear();
+  shownComments_.Clear();
+  shownValues_.clear();
+  times = std::move(storedTimes_.Own());
+  indexes = std::move(storedIndexes_.Own());
+  comments = std::move(storedComments_.Own());
+  values.clear();
+  for (auto& column : storedValues_) values.push_back(std::move(column.Own()));
+  AllocateRows(0, 0);
+}
+
 void TMeasDataHandler::BindDevices(TDeviceList* devices, const TFileDataRec& rec, bool showStates) {
   devices_ = devices;
   if (!devices) return;

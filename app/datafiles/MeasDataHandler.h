@@ -189,6 +189,9 @@ class TMeasDataHandler {
   void AddMeasurement(const TDeviceList& devices, const TFileDataRec& rec);
 
   void CopyStoredToShown();
+  // Moves the stored rows out; the handler is left without rows.
+  void TakeStoredRows(std::vector<double>& times, std::vector<double>& indexes,
+                      std::vector<std::vector<double>>& values, std::vector<std::string>& comments);
   void CommitShown();
 
   // The grid row is counted from the top, or from the bottom when the grid
