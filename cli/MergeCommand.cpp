@@ -21,12 +21,6 @@ struct TMergeOptions {
   std::string order = "time";
 };
 
-// The program's messages break lines with CR LF; the terminal wants LF.
-std::string TerminalText(std::string text) {
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
-  return text;
-}
-
 int Merge(const TMergeOptions& options) {
   if (options.files.size() < 2) throw TCliFailure("merge needs at least two files", exitUsage);
   for (const std::string& file : options.files)
@@ -46,7 +40,7 @@ int Merge(const TMergeOptions& options) {
   thread.WaitFor(std::chrono::hours(1));
   session.Dispatcher().ProcessMessages();
   if (!thread.LoadNotes().empty()) std::fprintf(stderr, "%s", thread.LoadNotes().c_str());
-  if (thread.Result() != mrMerged) throw TCliFailure(TerminalText(thread.MessageText()));
+  if (thread.Result() != mrMerged) throw TCliFailure(thread.MessageText());
   std::printf("merged %zu files into %s (%zu rows)\n", options.files.size(), thread.MergedFileName().c_str(),
               thread.MergedRows());
   return exitSuccess;

@@ -79,7 +79,7 @@ void TMergeFileThread::SetResult(int code) {
 void TMergeFileThread::Reject(int code, const std::string& fileName) {
   {
     std::lock_guard lock(mutex_);
-    rejected_ += fileName + "\r\n";
+    rejected_ += fileName + "\n";
   }
   SetResult(code);
 }
@@ -209,7 +209,7 @@ void TMergeFileThread::DoWork() {
 void TMergeFileThread::Finish() {
   const int code = result_.load();
   const std::string rejected = RejectedFiles();
-  const auto withFiles = [&](int textId) { return settings_.GetText(textId) + "\r\n" + rejected; };
+  const auto withFiles = [&](int textId) { return settings_.GetText(textId) + "\n" + rejected; };
   int status = 2407;
   switch (code) {
     case mrMerged:

@@ -59,11 +59,12 @@ class TMergeFileThread : public TThread {
   int FileProgress() const;
   // The merged file's name once the merge succeeded.
   std::string MergedFileName() const;
-  // Main thread, after the finish: the message of a failure (heading, CR LF,
-  // the rejected files) and the last status text.
+  // Main thread, after the finish: the message of a failure (heading, line
+  // feed, the rejected files) and the last status text.
   const std::string& MessageText() const { return messageText_; }
   const std::string& StatusText() const { return statusText_; }
-  // Every rejected file's name followed by CR LF, trimmed as a whole.
+  // The rejected files' names, one a line (line feeds, as messages break
+  // their lines).
   std::string RejectedFiles() const;
   // Notes of files that loaded with a remark (a recording shorter than its
   // header announces), one per line.

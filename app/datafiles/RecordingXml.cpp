@@ -1,6 +1,5 @@
 #include "datafiles/RecordingXml.h"
 
-#include "datafiles/HeaderRecord.h"
 #include "linkcommon/Cp1252.h"
 #include "linkcommon/LinkText.h"
 #include "platform/NumberText.h"

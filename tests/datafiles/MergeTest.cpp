@@ -128,16 +128,16 @@ TEST_F(MergeTest, RefusalsNameTheFile) {
   } cases[] = {
       // The second file in time starts before the first one ends.
       {{overlap, a}, TMergeFileThread::TOrder::Time, mrOverlap,
-       "This file overlaps in time with the file before it:\r\n" + overlap},
+       "This file overlaps in time with the file before it:\n" + overlap},
       // As given, b before a goes back in time.
       {{b, a}, TMergeFileThread::TOrder::Given, mrOverlap,
-       "This file overlaps in time with the file before it:\r\n" + a},
-      {{a, unit, b}, TMergeFileThread::TOrder::Time, mrMismatch, "These files do not match the first file:\r\n" + unit},
+       "This file overlaps in time with the file before it:\n" + a},
+      {{a, unit, b}, TMergeFileThread::TOrder::Time, mrMismatch, "These files do not match the first file:\n" + unit},
       {{a, missing}, TMergeFileThread::TOrder::Time, mrUnreadable,
-       "These files could not be opened or read:\r\n" + missing},
+       "These files could not be opened or read:\n" + missing},
       // Each rejection adds its file; the heading is the last one's.
       {{a, unit, missing}, TMergeFileThread::TOrder::Time, mrUnreadable,
-       "These files could not be opened or read:\r\n" + unit + "\r\n" + missing},
+       "These files could not be opened or read:\n" + unit + "\n" + missing},
   };
   const std::string target = program.folder.Write("target.dat", "kept");
   for (const auto& c : cases) {
