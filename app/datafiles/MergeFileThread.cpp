@@ -102,8 +102,8 @@ int TMergeFileThread::TotalProgress() const {
 int TMergeFileThread::FileProgress() const {
   std::lock_guard lock(mutex_);
   const int index = fileIndex_.load();
-  return index >= 0 && static_cast<std::size_t>(index) < sources_.size() ? sources_[static_cast<std::size_t>(index)]->Progress()
-                                                                         : 0;
+  if (index < 0 || static_cast<std::size_t>(index) >= sources_.size()) return 0;
+  return sources_[static_cast<std::size_t>(index)]->Progress();
 }
 
 std::string TMergeFileThread::MergedFileName() const { return mergedFileName_; }

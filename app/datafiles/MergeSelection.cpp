@@ -81,7 +81,8 @@ std::string ProposeMergeTarget(const std::string& folder, TDateTime now) {
                                .string();
   std::error_code error;
   std::string name = stem + ".dat";
-  for (int number = 1; std::filesystem::exists(name, error); ++number) name = stem + "_" + std::to_string(number) + ".dat";
+  for (int number = 1; std::filesystem::exists(name, error); ++number)
+    name = stem + "_" + std::to_string(number) + ".dat";
   return name;
 }
 

@@ -40,7 +40,8 @@ TEST_F(CliMerge, TimeStampedFilesInTimeOrderAndUntimedAsGiven) {
             "01.03.2024\t10:00:20\t11.00\t22.00\t\t\n01.03.2024\t11:00:00\t20.00\t23.00\t\t\n"
             "01.03.2024\t11:00:10\t20.50\t23.25\t\t\n");
   const auto info = Cli({"info", out});
-  EXPECT_NE(info.stdoutText.find("comment   Merged from: rec_b.qlrx, rec_a.qlrx"), std::string::npos) << info.stdoutText;
+  EXPECT_NE(info.stdoutText.find("comment   Merged from: rec_b.qlrx, rec_a.qlrx"), std::string::npos)
+      << info.stdoutText;
 
   const std::string one = Copy("rec_nostamp_1.qlr");
   const std::string two = Copy("rec_nostamp_2.qlr");

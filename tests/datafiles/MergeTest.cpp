@@ -66,22 +66,23 @@ class MergeTest : public ::testing::Test {
   }
   // The merged file as the program opens it.
   void Open(const std::string& path) {
-    rec.Reset();
-    rec.FileName = path;
-    devices.DeleteAll();
-    TFileLines lines;
-    ASSERT_EQ(handler.ReadFile(rec, devices, lines), 0);
-    ASSERT_EQ(handler.LoadData(rec, devices, lines), 0);
-    TQuorta_Datafile::ReleaseFile(rec);
+    merged = std::make_unique<testing::LoadedFile>(*program.settings, path);
+    ASSERT_EQ(merged->Read(), 0);
+    ASSERT_EQ(merged->Load(), 0);
+  }
+  // A copy of a fixture with every `from` replaced by `to`.
+  std::string Shifted(const std::string& fixture, const std::string& name, std::string_view from, std::string_view to) {
+    std::string text = testsupport::ReadTextFile(testing::SourceFixturePath(fixture));
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, from.size(), to);
+    return program.folder.Write(name, text);
   }
 
   ProgramFolder program;
   TLoopDispatcher dispatcher;
   std::vector<std::string> statuses;
   std::string message, status, mergedName;
-  TMeasDataHandler handler{*program.settings};
-  TFileDataRec rec;
-  TDeviceList devices;
+  std::unique_ptr<testing::LoadedFile> merged;
 };
 
 TEST_F(MergeTest, ReverseChosenRecordingsMergeInTimeOrder) {
@@ -95,6 +96,9 @@ TEST_F(MergeTest, ReverseChosenRecordingsMergeInTimeOrder) {
   EXPECT_FALSE(std::filesystem::exists(target + ".~merge"));
 
   Open(target);
+  const TFileDataRec& rec = merged->rec;
+  const TDeviceList& devices = merged->devices;
+  const TMeasDataHandler& handler = merged->handler;
   EXPECT_FALSE(rec.IsXmlFile);
   // The comment names the files in the order they were chosen.
   EXPECT_EQ(rec.Comment, "Merged from: rec_b.qlrx, rec_a.qlrx");
@@ -160,6 +164,8 @@ TEST_F(MergeTest, FilesWithoutTimeStampsKeepTheGivenOrder) {
   const std::string target = program.folder.File("numbered.dat");
   ASSERT_EQ(Merge({two, one}, target), mrMerged) << message;
   Open(target);
+  const TFileDataRec& rec = merged->rec;
+  const TMeasDataHandler& handler = merged->handler;
   EXPECT_FALSE(rec.HasTimeStamps);
   EXPECT_EQ(rec.Comment, "Merged from: rec_nostamp_2.qlr, rec_nostamp_1.qlr");
   ASSERT_EQ(handler.RowCount(), 5);
@@ -176,21 +182,15 @@ TEST_F(MergeTest, FilesWithoutTimeStampsKeepTheGivenOrder) {
 TEST_F(MergeTest, OwnFilesAndLoggingUnitFilesMergeByTheirOwnRules) {
   // Own data file: a copy one day later joins the original.
   const std::string own = Copy("own_tab.dat");
-  std::string later = testsupport::ReadTextFile(own);
-  for (std::size_t at = later.find("01.02.2009"); at != std::string::npos; at = later.find("01.02.2009", at))
-    later.replace(at, 10, "02.02.2009");
-  const std::string ownLater = program.folder.Write("own_later.dat", later);
+  const std::string ownLater = Shifted("own_tab.dat", "own_later.dat", "01.02.2009", "02.02.2009");
   const std::string ownTarget = program.folder.File("own_merged.dat");
   ASSERT_EQ(Merge({ownLater, own}, ownTarget), mrMerged) << message;
   Open(ownTarget);
-  TMeasDataHandler single(*program.settings);
-  TFileDataRec singleRec;
-  singleRec.FileName = own;
-  TDeviceList singleDevices;
-  TFileLines lines;
-  ASSERT_EQ(single.ReadFile(singleRec, singleDevices, lines), 0);
-  ASSERT_EQ(single.LoadData(singleRec, singleDevices, lines), 0);
-  TQuorta_Datafile::ReleaseFile(singleRec);
+  const TMeasDataHandler& handler = merged->handler;
+  testing::LoadedFile original(*program.settings, own);
+  ASSERT_EQ(original.Read(), 0);
+  ASSERT_EQ(original.Load(), 0);
+  const TMeasDataHandler& single = original.handler;
   ASSERT_GT(single.RowCount(), 0);
   ASSERT_EQ(handler.RowCount(), 2 * single.RowCount());
   // Every channel stays visible, also the first of the PX5 device.
@@ -201,17 +201,15 @@ TEST_F(MergeTest, OwnFilesAndLoggingUnitFilesMergeByTheirOwnRules) {
   // Logging-unit CSV files give rows by their comma rule: values in
   // hundredths, the unsettled first line dropped.
   const std::string csv = Copy("logger.csv");
-  std::string nextDay = testsupport::ReadTextFile(csv);
-  for (std::size_t at = nextDay.find("01/02/2009"); at != std::string::npos; at = nextDay.find("01/02/2009", at))
-    nextDay.replace(at, 10, "02/02/2009");
-  const std::string csvLater = program.folder.Write("logger_later.csv", nextDay);
+  const std::string csvLater = Shifted("logger.csv", "logger_later.csv", "01/02/2009", "02/02/2009");
   const std::string csvTarget = program.folder.File("logger_merged.dat");
   ASSERT_EQ(Merge({csvLater, csv}, csvTarget), mrMerged) << message;
   Open(csvTarget);
-  ASSERT_EQ(handler.RowCount(), 6);
-  EXPECT_EQ(FormatDateTimeText(handler.StoredTime(0)), "01.02.2009 10:21:00");
-  EXPECT_EQ(FormatDateTimeText(handler.StoredTime(3)), "02.02.2009 10:21:00");
-  EXPECT_DOUBLE_EQ(handler.StoredValue(0, 0), 18);
+  const TMeasDataHandler& csvMerged = merged->handler;
+  ASSERT_EQ(csvMerged.RowCount(), 6);
+  EXPECT_EQ(FormatDateTimeText(csvMerged.StoredTime(0)), "01.02.2009 10:21:00");
+  EXPECT_EQ(FormatDateTimeText(csvMerged.StoredTime(3)), "02.02.2009 10:21:00");
+  EXPECT_DOUBLE_EQ(csvMerged.StoredValue(0, 0), 18);
 }
 
 TEST(MergeFileData, CommentNamesTheFilesWithoutFolders) {

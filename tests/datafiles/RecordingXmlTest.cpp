@@ -33,13 +33,15 @@ std::string Le16(int value) {
 // binary part.
 std::string Recording(const std::string& general, const std::string& sensors, const std::string& data,
                       const std::string& descriptions = R"(Comment="c" StartTime="2024-03-01T10:00:00.000")") {
-  return "Ruroro Radevezodi Log File\r\n<?xml version=\"1.0\"?>\r\n<ZuvadeZiviruderiDuzovozov RecordingVersion=\"QLR 2.1\">"
+  return "Ruroro Radevezodi Log File\r\n<?xml version=\"1.0\"?>\r\n"
+         "<ZuvadeZiviruderiDuzovozov RecordingVersion=\"QLR 2.1\">"
          "<GeneralParameters " + general + " />"
          "<Descriptions " + descriptions + " />" + sensors + "</ZuvadeZiviruderiDuzovozov>\r\n\x1A" + data;
 }
 
 const std::string kOneSensor =
-    R"(<Sensor SensorNumber="0" DeviceName="Saturation" MeasureUnit="%" Decimals="1" DeviceLoRange="0" DeviceHiRange="1000" />)";
+    R"(<Sensor SensorNumber="0" DeviceName="Saturation" MeasureUnit="%" Decimals="1" DeviceLoRange="0" )"
+    R"(DeviceHiRange="1000" />)";
 const std::string kTwoRows = Le16(105) + Le16(110);
 
 std::string General(const std::string& extra) {
@@ -183,12 +185,11 @@ TEST(RecordingRows, ShortDataPartGivesTheCompleteRecords) {
 
 TEST(RecordingFile, DatedRecordingOpensAsPage) {
   ProgramFolder program;
-  TMeasDataHandler handler(*program.settings);
-  TFileDataRec rec;
-  rec.FileName = FixturePath("rec_a.qlrx");
-  TDeviceList devices;
-  TFileLines lines;
-  ASSERT_EQ(handler.ReadFile(rec, devices, lines), 0);
+  testing::LoadedFile file(*program.settings, FixturePath("rec_a.qlrx"));
+  const TFileDataRec& rec = file.rec;
+  const TDeviceList& devices = file.devices;
+  const TMeasDataHandler& handler = file.handler;
+  ASSERT_EQ(file.Read(), 0);
   EXPECT_TRUE(rec.IsXmlFile);
   EXPECT_TRUE(rec.HasTimeStamps);
   EXPECT_TRUE(rec.HasStates);
@@ -204,8 +205,7 @@ TEST(RecordingFile, DatedRecordingOpensAsPage) {
   EXPECT_EQ(device.GetChannel(1)->DataSize(), 4);
   EXPECT_DOUBLE_EQ(device.GetChannel(1)->LowerRange(), -20);
 
-  ASSERT_EQ(handler.LoadData(rec, devices, lines), 0);
-  TQuorta_Datafile::ReleaseFile(rec);
+  ASSERT_EQ(file.Load(), 0);
   EXPECT_TRUE(handler.LoadNote().empty());
   ASSERT_EQ(handler.RowCount(), 3);
   EXPECT_EQ(FormatDateTimeText(handler.StoredTime(2)), "01.03.2024 10:00:20");
@@ -216,12 +216,11 @@ TEST(RecordingFile, DatedRecordingOpensAsPage) {
 
 TEST(RecordingFile, UndatedStampsRunOverMidnightWithSubTimes) {
   ProgramFolder program;
-  TMeasDataHandler handler(*program.settings);
-  TFileDataRec rec;
-  rec.FileName = FixturePath("rec_subtimes.qlr");
-  TDeviceList devices;
-  TFileLines lines;
-  ASSERT_EQ(handler.ReadFile(rec, devices, lines), 0);
+  testing::LoadedFile file(*program.settings, FixturePath("rec_subtimes.qlr"));
+  const TFileDataRec& rec = file.rec;
+  const TDeviceList& devices = file.devices;
+  const TMeasDataHandler& handler = file.handler;
+  ASSERT_EQ(file.Read(), 0);
   ASSERT_EQ(devices.Count(), 1);
   // A 19-character StartTime gives none; the Time element's LoRange does.
   EXPECT_EQ(FormatDateTimeText(rec.StartTime), "05.05.2024 23:59:58");
@@ -231,8 +230,7 @@ TEST(RecordingFile, UndatedStampsRunOverMidnightWithSubTimes) {
   EXPECT_EQ(devices.Get(0)->GetChannel(1)->Name(), "Oil temperature");
   EXPECT_TRUE(rec.HasSubTimes);
 
-  ASSERT_EQ(handler.LoadData(rec, devices, lines), 0);
-  TQuorta_Datafile::ReleaseFile(rec);
+  ASSERT_EQ(file.Load(), 0);
   EXPECT_FALSE(rec.HasSubTimes);  // no value channel is hidden for it any more
   ASSERT_EQ(handler.RowCount(), 3);
   const TDateTime day = TryEncodeDate(2024, 5, 5).value();
@@ -264,22 +262,18 @@ TEST(RecordingFile, DamagedFilesAreRefusedOrLoadWhatTheyHold) {
       {"garbage.qlrx", "Ruroro Radevezodi\r\n" + std::string(300, '\xA5') + "<<>>\x1A\x00\xFF", false, 0},
   };
   for (const auto& c : cases) {
-    TMeasDataHandler handler(*program.settings);
-    TFileDataRec rec;
-    rec.FileName = program.folder.Write(c.name, c.bytes);
-    TDeviceList devices;
-    TFileLines lines;
-    const int opened = handler.ReadFile(rec, devices, lines);
+    testing::LoadedFile file(*program.settings, program.folder.Write(c.name, c.bytes));
+    const int opened = file.Read();
     EXPECT_EQ(opened == 0, c.opens) << c.name;
     if (opened != 0) {
-      EXPECT_EQ(devices.Count(), 0) << c.name;
+      EXPECT_EQ(file.devices.Count(), 0) << c.name;
       continue;
     }
-    ASSERT_EQ(handler.LoadData(rec, devices, lines), 0) << c.name;
-    TQuorta_Datafile::ReleaseFile(rec);
-    EXPECT_EQ(handler.RowCount(), c.rows) << c.name;
-    EXPECT_EQ(rec.RecordCount, c.rows) << c.name;
-    EXPECT_NE(handler.LoadNote().find(std::to_string(c.rows) + " / "), std::string::npos) << handler.LoadNote();
+    ASSERT_EQ(file.Load(), 0) << c.name;
+    EXPECT_EQ(file.handler.RowCount(), c.rows) << c.name;
+    EXPECT_EQ(file.rec.RecordCount, c.rows) << c.name;
+    EXPECT_NE(file.handler.LoadNote().find(std::to_string(c.rows) + " / "), std::string::npos)
+        << file.handler.LoadNote();
   }
 }
 
