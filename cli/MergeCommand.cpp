@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorta::cli {
@@ -23,8 +24,14 @@ struct TMergeOptions {
 
 int Merge(const TMergeOptions& options) {
   if (options.files.size() < 2) throw TCliFailure("merge needs at least two files", exitUsage);
-  for (const std::string& file : options.files)
+  for (const std::string& file : options.files) {
     if (!std::filesystem::is_regular_file(file)) throw TCliFailure("no such file: " + file);
+    // The merged file replaces the target only when it is complete; a
+    // source as target would be replaced while it is being read.
+    std::error_code error;
+    if (std::filesystem::equivalent(file, options.out, error))
+      throw TCliFailure("the merged file must not be one of the files to merge: " + options.out, exitUsage);
+  }
   TCliSession session;
   const auto order = options.order == "given" ? TMergeFileThread::TOrder::Given : TMergeFileThread::TOrder::Time;
   TMergeFileThread thread(session.Settings(), options.files, options.out, order, &session.Dispatcher());

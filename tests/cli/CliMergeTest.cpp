@@ -74,9 +74,22 @@ TEST_F(CliMerge, RefusalsExitOneWithTheMessage) {
     EXPECT_EQ(run.stderrText, "quorta-cli: " + c.message);
     EXPECT_FALSE(std::filesystem::exists(out));
   }
-  const auto one = Cli({"merge", a, "--out", out});
-  EXPECT_EQ(one.exitCode, 2);
-  EXPECT_NE(one.stderrText.find("at least two files"), std::string::npos) << one.stderrText;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } usage[] = {
+      {{"merge", a, "--out", out}, "at least two files"},
+      {{"merge", a, b, "--out", b}, "must not be one of the files to merge"},
+      {{"merge", a, b, "--out", out, "--order", "size"}, "--order"},
+  };
+  for (const auto& c : usage) {
+    const auto run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+  }
+  // The source named as target is untouched.
+  EXPECT_EQ(quorta::testsupport::ReadTextFile(b),
+            quorta::testsupport::ReadTextFile(std::string(QUORTA_TEST_DATA_DIR) + "/rec_b.qlrx"));
 }
 
 TEST_F(CliMerge, InfoReadsRecordingsAndNamesWhatIsWrong) {
