@@ -80,9 +80,25 @@ int TMergeFileData::Progress() const {
   return loading_.load() && loader_ ? loader_->OwnProgress() : progress_.load();
 }
 
-TDateTime TMergeFileData::StartOfData() const { return times_.empty() ? rec_.StartTime : times_.front(); }
+TDateTime TMergeFileData::StartOfData() const {
+  if (released_) return releasedStart_;
+  return times_.empty() ? rec_.StartTime : times_.front();
+}
 
-TDateTime TMergeFileData::EndOfData() const { return times_.empty() ? rec_.StartTime : times_.back(); }
+TDateTime TMergeFileData::EndOfData() const {
+  if (released_) return releasedEnd_;
+  return times_.empty() ? rec_.StartTime : times_.back();
+}
+
+void TMergeFileData::ReleaseRows() {
+  releasedStart_ = StartOfData();
+  releasedEnd_ = EndOfData();
+  released_ = true;
+  std::vector<double>().swap(times_);
+  std::vector<double>().swap(indexes_);
+  std::vector<std::vector<double>>().swap(values_);
+  std::vector<std::string>().swap(comments_);
+}
 
 void TMergeFileData::SizeRows(std::size_t rows, std::size_t channels) {
   times_.clear();

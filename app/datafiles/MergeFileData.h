@@ -73,6 +73,9 @@ class TMergeFileData {
   // running on from the rows already here, and for each channel of this
   // object the source's channel sourceChannels[c].
   void AppendRows(const TMergeFileData& source, const std::vector<std::size_t>& sourceChannels);
+  // Gives the rows' memory back (once they went into the result); the
+  // start and end of the data stay as they were.
+  void ReleaseRows();
   void AddDevice(std::unique_ptr<TAbstractDevice> device);
   // Takes the device out of this object's list (for the result).
   std::unique_ptr<TAbstractDevice> ExtractDevice(int index);
@@ -101,6 +104,9 @@ class TMergeFileData {
   std::vector<double> indexes_;
   std::vector<std::vector<double>> values_;
   std::vector<std::string> comments_;
+  TDateTime releasedStart_ = 0;
+  TDateTime releasedEnd_ = 0;
+  bool released_ = false;
 };
 
 // The comment of a merged file: text 2320, a blank, and the files' names

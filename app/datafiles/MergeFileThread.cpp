@@ -195,7 +195,12 @@ void TMergeFileThread::DoWork() {
   std::size_t rows = 0;
   for (const auto& source : sources_) rows += source->RowCount();
   resultData_->SizeRows(rows, sourceChannels.size());
-  for (const auto& source : sources_) resultData_->AppendRows(*source, sourceChannels);
+  // Each source gives its rows back once they are in the result, so that a
+  // merge holds the result and one source at a time rather than all twice.
+  for (const auto& source : sources_) {
+    resultData_->AppendRows(*source, sourceChannels);
+    source->ReleaseRows();
+  }
   if (aborted_.load()) return;
   Status(2405);
   if (!resultData_->WriteMergedFile(target_, first.Rec(), files_)) {
