@@ -44,6 +44,14 @@ const std::string kOneSensor =
     R"(DeviceHiRange="1000" />)";
 const std::string kTwoRows = Le16(105) + Le16(110);
 
+// The header of a recording that must be readable.
+TRecordingHeader ReadableHeader(const std::string& bytes) {
+  TRecordingHeader header;
+  std::string error;
+  EXPECT_TRUE(ReadRecordingHeader(bytes, header, error)) << error;
+  return header;
+}
+
 std::string General(const std::string& extra) {
   return R"(RecordCount="2" ChannelCount="1" HasTimeStamps="0" )" + extra;
 }
@@ -66,10 +74,7 @@ TEST(RecordingHeader, SensorIdStartTimeAndSampleRate) {
       {General(R"(SampleRate="17")"), R"(StartTime="2024-03-01 10:00:00.000")", "QLR 2.1", 0, 60000},
   };
   for (const auto& c : cases) {
-    TRecordingHeader header;
-    std::string error;
-    ASSERT_TRUE(ReadRecordingHeader(Recording(c.general, kOneSensor, kTwoRows, c.descriptions), header, error))
-        << error;
+    const TRecordingHeader header = ReadableHeader(Recording(c.general, kOneSensor, kTwoRows, c.descriptions));
     EXPECT_EQ(header.SensorId, c.sensorId) << c.general;
     EXPECT_DOUBLE_EQ(header.StartTime, c.start) << c.descriptions;
     EXPECT_DOUBLE_EQ(header.Interval, c.interval) << c.general;
@@ -77,22 +82,15 @@ TEST(RecordingHeader, SensorIdStartTimeAndSampleRate) {
   // Without a recording version and a long SensorId: the default name.
   std::string bytes = Recording(General(""), kOneSensor, kTwoRows);
   bytes.replace(bytes.find(" RecordingVersion=\"QLR 2.1\""), 27, "");
-  TRecordingHeader header;
-  std::string error;
-  ASSERT_TRUE(ReadRecordingHeader(bytes, header, error)) << error;
-  EXPECT_EQ(header.SensorId, kRecordingDefaultSensorId);
+  EXPECT_EQ(ReadableHeader(bytes).SensorId, kRecordingDefaultSensorId);
 }
 
 TEST(RecordingHeader, ApostrophesMixedQuotesAndValuesAsWritten) {
   const std::string sensors =
       R"(<Sensor SensorNumber='0' CustomName='Pressure, absolute' DeviceName="P" MeasureUnit='a=b &amp; c' )"
       R"(Decimals='2' Has32BitSize='1' DeviceLoRange='-100' DeviceHiRange='1000,5' />)";
-  TRecordingHeader header;
-  std::string error;
-  ASSERT_TRUE(ReadRecordingHeader(Recording(R"(RecordCount='1' ChannelCount='1' HasTimeStamps='0')", sensors,
-                                            std::string(4, '\0')),
-                                  header, error))
-      << error;
+  const TRecordingHeader header =
+      ReadableHeader(Recording(R"(RecordCount='1' ChannelCount='1' HasTimeStamps='0')", sensors, std::string(4, '\0')));
   ASSERT_EQ(header.Channels.size(), 1u);
   EXPECT_EQ(header.Channels[0].Name, "Pressure");
   // No entity is decoded, and a '=' inside a value stays in it.
@@ -108,12 +106,8 @@ TEST(RecordingHeader, SubTimeSensorAndChannelNumbers) {
       R"(<Sensor SensorNumber="0" DeviceName="SubTime" /><Sensor SensorNumber="1" DeviceName="A" MeasureUnit="u" />)"
       R"(<Sensor SensorNumber="2" DeviceName="" CustomName="" /><Sensor SensorNumber="3" DeviceName="Beyond" />)"
       R"(<Sensor SensorNumber="-1" DeviceName="Before" />)";
-  TRecordingHeader header;
-  std::string error;
-  ASSERT_TRUE(ReadRecordingHeader(Recording(R"(RecordCount="1" ChannelCount="3" HasSubTimes="1")", sensors,
-                                            std::string(4, '\0')),
-                                  header, error))
-      << error;
+  const TRecordingHeader header =
+      ReadableHeader(Recording(R"(RecordCount="1" ChannelCount="3" HasSubTimes="1")", sensors, std::string(4, '\0')));
   ASSERT_EQ(header.Channels.size(), 2u);
   EXPECT_EQ(header.Channels[0].Name, "A");
   EXPECT_EQ(header.Channels[1].Name, "Channel 2");
