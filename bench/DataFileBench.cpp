@@ -1,8 +1,14 @@
-// Loading speed and memory of own data files.
+// Loading and merging speed and memory of own data files.
 //
-//   datafile_bench generate FILE ROWS CHANNELS   writes a recording's file
-//   datafile_bench load FILE                     ReadHeader + LoadData, then
-//                                                prints one line of figures
+//   datafile_bench generate FILE ROWS CHANNELS [DAY]
+//                                    writes a recording's file starting DAY
+//                                    days after 1 January 2024
+//   datafile_bench load FILE         ReadHeader + LoadData, then prints one
+//                                    line of figures
+//   datafile_bench merge A B OUT     the merge thread joins A and B into OUT
+//   datafile_bench floor A B OUT     the floor of a merge: A and B loaded by
+//                                    the page's loader, their rows written
+//                                    into OUT by the plain writer
 //
 // The two steps run as separate processes so that the peak memory of a load
 // is not that of the generation.
@@ -12,6 +18,8 @@
 #include "datafiles/FileHandling.h"
 #include "platform/HRTimer.h"
 #include "datafiles/MeasDataHandler.h"
+#include "datafiles/MergeFileThread.h"
+#include "platform/MainThreadDispatcher.h"
 #include "settings/ProgSettings.h"
 #include "devices/SensorInfo.h"
 #include "devices/DeviceList.h"
@@ -22,6 +30,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -51,7 +60,7 @@ std::unique_ptr<TQLXDevice> MakeDevice(int index, int channels) {
                                       static_cast<std::uint32_t>('a' + index % 26));
 }
 
-int Generate(const std::string& path, long rows, int channels) {
+int Generate(const std::string& path, long rows, int channels, int day) {
   TDeviceList devices;
   for (int left = channels, d = 0; left > 0; left -= kChannelsPerDevice, ++d) {
     devices.Add(MakeDevice(d, std::min(left, kChannelsPerDevice)));
@@ -61,7 +70,7 @@ int Generate(const std::string& path, long rows, int channels) {
   rec.StatesLayout = true;
   rec.RecordCount = static_cast<std::int32_t>(rows);
   rec.Interval = 1000;
-  rec.StartTime = *TryEncodeDateTime({2024, 1, 1, 0, 0, 0, 0, 0});
+  rec.StartTime = *TryEncodeDateTime({2024, 1, 1, 0, 0, 0, 0, 0}) + day;
   TQuorta_Datafile file;
   if (file.CreateDataFile(rec, devices, "Quorta Bench") != 0) {
     std::fprintf(stderr, "cannot create %s\n", path.c_str());
@@ -134,12 +143,101 @@ int Load(const std::string& path) {
   return 0;
 }
 
+// A program folder with the texts the merge uses, removed at the end.
+class TBenchProgram {
+ public:
+  TBenchProgram() : ui_(false, true) {
+    char folder[] = "/tmp/quorta-bench-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    folder_ = folder;
+    settings_ = std::make_unique<TProgSettings>(TProgramPaths(folder_), ui_,
+                                                [](std::string_view, std::string_view) { return false; });
+  }
+  ~TBenchProgram() {
+    settings_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  TProgSettings& Settings() { return *settings_; }
+
+ private:
+  TConsoleUserInterface ui_;
+  std::string folder_;
+  std::unique_ptr<TProgSettings> settings_;
+};
+
+void PrintFigures(const char* what, double seconds, double cpuSeconds, long rows) {
+  std::printf("%s rows=%ld seconds=%.3f cpu_seconds=%.3f peak_rss_mb=%.1f\n", what, rows, seconds, cpuSeconds,
+              static_cast<double>(PeakResidentKb()) / 1024.0);
+}
+
+int Merge(const std::string& a, const std::string& b, const std::string& out) {
+  TBenchProgram program;
+  TLoopDispatcher dispatcher;
+  THRTimer timer;
+  const double start = timer.ElapsedMs();
+  const std::clock_t cpuStart = std::clock();
+  TMergeFileThread thread(program.Settings(), {a, b}, out, TMergeFileThread::TOrder::Time, &dispatcher);
+  thread.SetPauseBetweenFiles(std::chrono::milliseconds(0));
+  thread.Start();
+  while (!thread.Finished()) dispatcher.WaitAndProcessMessages(std::chrono::milliseconds(50));
+  thread.WaitFor(std::chrono::hours(1));
+  dispatcher.ProcessMessages();
+  if (thread.Result() != mrMerged) {
+    std::fprintf(stderr, "merge failed: %s\n", thread.MessageText().c_str());
+    return 1;
+  }
+  PrintFigures("merge", (timer.ElapsedMs() - start) / 1000.0,
+               static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC, static_cast<long>(thread.MergedRows()));
+  return 0;
+}
+
+int Floor(const std::string& a, const std::string& b, const std::string& out) {
+  TBenchProgram program;
+  THRTimer timer;
+  const double start = timer.ElapsedMs();
+  const std::clock_t cpuStart = std::clock();
+  TMeasDataHandler handlers[2] = {TMeasDataHandler(program.Settings()), TMeasDataHandler(program.Settings())};
+  TFileDataRec recs[2];
+  TDeviceList devices[2];
+  const std::string paths[2] = {a, b};
+  for (int i = 0; i < 2; ++i) {
+    recs[i].FileName = paths[i];
+    TFileLines lines;
+    if (handlers[i].ReadFile(recs[i], devices[i], lines) != 0 || handlers[i].LoadData(recs[i], devices[i], lines) != 0)
+      return 1;
+    TQuorta_Datafile::ReleaseFile(recs[i]);
+  }
+  TFileDataRec rec = recs[0];
+  rec.FileName = out;
+  rec.RecordCount = handlers[0].RowCount() + handlers[1].RowCount();
+  rec.StatesLayout = false;
+  TQuorta_Datafile file;
+  if (file.CreateDataFile(rec, devices[0], "Quorta Bench") != 0) return 1;
+  std::string line;
+  for (int i = 0; i < 2; ++i) {
+    const auto channels = handlers[i].ExportChannels(true);
+    for (int row = 0; row < handlers[i].RowCount(); ++row) {
+      handlers[i].ExportLine(row, channels, recs[i], line);
+      if (file.AppendLine(rec, line) != 0) return 1;
+    }
+  }
+  TCommentArray none;
+  if (file.CloseDataFile(rec, devices[0], none, none, false) != 0) return 1;
+  PrintFigures("floor", (timer.ElapsedMs() - start) / 1000.0,
+               static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC, rec.RecordCount);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "generate" && argc == 5) return Generate(argv[2], std::atol(argv[3]), std::atoi(argv[4]));
+  if (mode == "generate" && (argc == 5 || argc == 6))
+    return Generate(argv[2], std::atol(argv[3]), std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
   if (mode == "load" && argc == 3) return Load(argv[2]);
-  std::fprintf(stderr, "usage: %s generate FILE ROWS CHANNELS | load FILE\n", argv[0]);
+  if (mode == "merge" && argc == 5) return Merge(argv[2], argv[3], argv[4]);
+  if (mode == "floor" && argc == 5) return Floor(argv[2], argv[3], argv[4]);
+  std::fprintf(stderr, "usage: %s generate FILE ROWS CHANNELS [DAY] | load FILE | merge A B OUT | floor A B OUT\n",
+               argv[0]);
   return 2;
 }

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "platform/DateTime.h"
 #include "datafiles/FileHandling.h"
 #include "datafiles/MeasDataHandler.h"
+#include "datafiles/RecordingXml.h"
 #include "devices/DeviceList.h"
 
 namespace quorta::cli {
@@ -27,16 +31,38 @@ struct TLoadedFile {
   TDeviceList devices;
 };
 
+// Why a file that calls itself a sensor log recording cannot be read; empty
+// for other files.
+std::string RecordingReason(const std::string& path) {
+  TFileLines lines;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const bool loaded = lines.LoadFromDescriptor(fd);
+  ::close(fd);
+  TDataFileKind kind = TDataFileKind::Own;
+  if (!loaded || RecogniseFileKind(lines, kind).empty() || kind != TDataFileKind::Xml) return {};
+  TRecordingHeader header;
+  std::string error;
+  return ReadRecordingHeader(lines.Text(), header, error) ? std::string() : error;
+}
+
 std::unique_ptr<TLoadedFile> LoadFile(TCliSession& session, const std::string& path) {
   if (!std::filesystem::is_regular_file(path)) throw TCliFailure("no such file: " + path);
   auto file = std::make_unique<TLoadedFile>(session.Settings());
   file->rec.FileName = path;
   TFileLines lines;
-  const std::string unreadable = session.Settings().GetText(5008) + " " + path;
-  if (file->handler.ReadFile(file->rec, file->devices, lines) != 0) throw TCliFailure(unreadable);
+  std::string unreadable = session.Settings().GetText(5008) + " " + path;
+  if (file->handler.ReadFile(file->rec, file->devices, lines) != 0) {
+    const std::string reason = RecordingReason(path);
+    if (!reason.empty()) unreadable += " (" + reason + ")";
+    throw TCliFailure(unreadable);
+  }
   const int loaded = file->handler.LoadData(file->rec, file->devices, lines);
   TQuorta_Datafile::ReleaseFile(file->rec);
   if (loaded != 0) throw TCliFailure(unreadable);
+  // A recording shorter than its header announces loads what it holds.
+  if (!file->handler.LoadNote().empty())
+    std::fprintf(stderr, "note: %s: %s\n", path.c_str(), file->handler.LoadNote().c_str());
   return file;
 }
 

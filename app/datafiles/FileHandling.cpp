@@ -3,6 +3,7 @@
 #include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/HeaderRecord.h"
+#include "datafiles/RecordingXml.h"
 #include "platform/NumberText.h"
 #include "devices/DeviceList.h"
 #include "devices/DmbDevice.h"
@@ -476,10 +477,42 @@ int TQuorta_Datafile::ReadHeaderFromLines(TFileDataRec& rec, TDeviceList& device
   }
 }
 
-int TQuorta_Datafile::ReadXmlHeader(TFileDataRec& /*rec*/, TDeviceList& /*devices*/,
-                                    const TFileLines& /*lines*/) const {
-  // XML recordings are read by their own reader, which this build lacks.
-  return 1;
+int TQuorta_Datafile::ReadXmlHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const {
+  TRecordingHeader header;
+  std::string error;
+  if (!ReadRecordingHeader(lines.Text(), header, error)) return 1;
+  std::vector<THeaderChannel> channels;
+  for (const auto& channel : header.Channels) {
+    THeaderChannel described;
+    described.Name = channel.Name;
+    described.Unit = channel.Unit;
+    described.Decimals = channel.Decimals;
+    channels.push_back(std::move(described));
+  }
+  TQLXGeneralSensorInfoRec info = MakeQlxRecord("-", channels);
+  // The recording states raw ranges and the data size of each channel.
+  for (std::size_t c = 0; c < header.Channels.size() && c < info.Channels.size(); ++c) {
+    TChannelInfoRec& channel = info.Channels[c];
+    channel.DataSize = header.Channels[c].DataSize;
+    channel.LowerRange = channel.EditLowerRange = header.Channels[c].LowerRange;
+    channel.UpperRange = channel.EditUpperRange = header.Channels[c].UpperRange;
+  }
+  if (CheckQLXFullInfo(info) != fiValid) return 1;
+  rec.RecordCount = header.RecordCount;
+  rec.HasMinMaxValues = header.HasMinMaxValues;
+  rec.HasStates = header.HasStates;
+  rec.HasTimeStamps = header.HasTimeStamps;
+  rec.HasSubTimes = header.HasSubTimes;
+  rec.TimeStampHasDate = header.TimeStampHasDate;
+  rec.Interval = header.Interval;
+  rec.Comment = header.Comment;
+  rec.SavedComment = header.Comment;
+  rec.StartTime = header.StartTime;
+  auto device = std::make_unique<TQLXDevice>(0, info, header.SensorId, 9600, static_cast<std::uint32_t>('+'));
+  device->SetMeasPoint("");
+  devices.Add(std::move(device));
+  rec.FirstDataLine = 0;
+  return 0;
 }
 
 namespace {

@@ -131,8 +131,8 @@ class TQuorta_Datafile {
   int ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
   int ReadTembicHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
   int ReadDudHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
-  // XML recordings have their own header reader; until it is there such a
-  // file is refused.
+  // Sensor log recordings (see RecordingXml.h): one QLX device with the
+  // recording's value channels.
   int ReadXmlHeader(TFileDataRec& rec, TDeviceList& devices, const TFileLines& lines) const;
 
   // Releases the file (lock and descriptor) without touching its content.

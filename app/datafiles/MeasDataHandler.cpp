@@ -6,6 +6,7 @@
 #include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/DataFileStream.h"
+#include "datafiles/RecordingXml.h"
 #include "platform/NumberText.h"
 #include "settings/ProgSettings.h"
 #include "devices/DeviceList.h"
@@ -92,6 +93,22 @@ void TMeasDataHandler::AllocateRows(int rows, int channels) {
   shownIndexes_ = storedIndexes_;
   shownComments_ = storedComments_;
   shownValues_ = storedValues_;
+}
+
+void TMeasDataHandler::TakeStoredRows(std::vector<double>& times, std::vector<double>& indexes,
+                                      std::vector<std::vector<double>>& values, std::vector<std::string>& comments) {
+  // Without the shown copies the stored columns are unshared: Own() moves
+  // their storage rather than copying it.
+  shownTimes_.Clear();
+  shownIndexes_.Clear();
+  shownComments_.Clear();
+  shownValues_.clear();
+  times = std::move(storedTimes_.Own());
+  indexes = std::move(storedIndexes_.Own());
+  comments = std::move(storedComments_.Own());
+  values.clear();
+  for (auto& column : storedValues_) values.push_back(std::move(column.Own()));
+  AllocateRows(0, 0);
 }
 
 void TMeasDataHandler::BindDevices(TDeviceList* devices, const TFileDataRec& rec, bool showStates) {
@@ -187,15 +204,47 @@ int TMeasDataHandler::LoadData(TFileDataRec& rec, const TDeviceList& devices, TF
   ownProgress_.store(0);
   aborted_.store(false);
   if (OnProgressMessage) OnProgressMessage(settings_.GetText(5082), 0);
-  // XML recordings are parsed by their own reader, which this build lacks.
-  if (rec.IsXmlFile) return 1;
-  const int result = LoadLines(rec, devices, lines);
+  loadNote_.clear();
+  const int result = rec.IsXmlFile ? LoadRecording(rec, devices, lines) : LoadLines(rec, devices, lines);
   if (result != 0) return result;
   if (rec.HasTimeStamps && views_.GraphSettings && RowCount() > 0) {
     const double span = StoredTime(RowCount() - 1) - StoredTime(0);
     views_.GraphSettings->SetDaySpan(static_cast<int>(std::floor(std::fabs(span))));
   }
   CopyStoredToShown();
+  return 0;
+}
+
+int TMeasDataHandler::LoadRecording(TFileDataRec& rec, const TDeviceList& devices, const TFileLines& lines) {
+  TRecordingRows rows;
+  std::string error;
+  const bool read = ReadRecordingRows(lines.Text(), rec.StartTime, rows, error, [this](int percent) {
+    ownProgress_.store(percent);
+    return !aborted_.load();
+  });
+  if (!read) {
+    loadNote_ = error;
+    return 1;
+  }
+  if (static_cast<int>(rows.Values.size()) != devices.TotalChannelCount()) return 1;
+  const std::size_t count = rows.Count();
+  if (!rows.Complete()) {
+    loadNote_ = settings_.GetText(5110) + " " + std::to_string(count) + " / " + std::to_string(rows.Announced);
+    if (OnProgressMessage) OnProgressMessage(loadNote_, 1);
+  }
+  AllocateRows(0, static_cast<int>(rows.Values.size()));
+  std::vector<double>& indexes = storedIndexes_.Own();
+  indexes.resize(count);
+  for (std::size_t i = 0; i < count; ++i) indexes[i] = static_cast<double>(i + 1);
+  storedTimes_.Own() = std::move(rows.Times);
+  for (std::size_t c = 0; c < rows.Values.size(); ++c) storedValues_[c].Own() = std::move(rows.Values[c]);
+  storedComments_.Assign(count, std::string());
+  rec.RecordCount = static_cast<std::int32_t>(count);
+  // Loaded, the sub-time channel is gone: a header written from this page
+  // hides no value channel for it.
+  rec.HasSubTimes = false;
+  ShareStoredAsShown();
+  ownProgress_.store(100);
   return 0;
 }
 

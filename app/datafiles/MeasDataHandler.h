@@ -185,11 +185,18 @@ class TMeasDataHandler {
   // Returns 1 when aborted or when the kind of file cannot be read here.
   int LoadData(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
   void UpdateFileTimes(TFileDataRec& rec) const;
+  // What the last LoadData has to say beyond success or failure: a sensor
+  // log recording shorter than its header announces, or why one could not
+  // be read. Empty when there is nothing to say.
+  const std::string& LoadNote() const { return loadNote_; }
   // One measurement of a recording: rec.RecordCount is its number n (1 on),
   // rec.LastTime its time. Numbers outside 1..65534 are not stored.
   void AddMeasurement(const TDeviceList& devices, const TFileDataRec& rec);
 
   void CopyStoredToShown();
+  // Moves the stored rows out; the handler is left without rows.
+  void TakeStoredRows(std::vector<double>& times, std::vector<double>& indexes,
+                      std::vector<std::vector<double>>& values, std::vector<std::string>& comments);
   void CommitShown();
 
   // The grid row is counted from the top, or from the bottom when the grid
@@ -276,6 +283,7 @@ class TMeasDataHandler {
   void ShareStoredAsShown();
   void LoadDeviceViewSettingLines();
   int LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
+  int LoadRecording(TFileDataRec& rec, const TDeviceList& devices, const TFileLines& lines);
   std::string DevicesFileName() const;
   int DataRow(int gridRow) const;
 
@@ -306,6 +314,7 @@ class TMeasDataHandler {
   // not rows); empty for a recording, whose rows are its lines in order.
   TRowLines rowLines_;
   std::vector<std::string> deviceSettingLines_;
+  std::string loadNote_;
 };
 
 }  // namespace quorta::core

@@ -1,5 +1,8 @@
 #include "shell/MainForm.h"
 
+#include "shell/merge/MergeLogsForm.h"
+#include "shell/merge/MergeProgressForm.h"
+
 #include "shell/AboutForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
@@ -215,7 +218,8 @@ void TMainForm::CreateActions() {
   Connect(A::ContinueMeasuring, [this] { ContinueMeasuring(); });
   Connect(A::About, [this] { About(); });
   Connect(A::Help, [this] { Help(); });
-  // Merge, file properties, export, import, print, comment, program settings,
+  Connect(A::MergeLogs, [this] { MergeLogs(); });
+  // File properties, export, import, print, comment, program settings,
   // device configuration and web update open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
@@ -595,6 +599,21 @@ void TMainForm::OpenLogFile() {
   std::vector<std::string> files;
   for (const QString& file : dialog.selectedFiles()) files.push_back(file.toStdString());
   OpenFiles(files);
+}
+
+void TMainForm::MergeLogs() {
+  // A failed merge (300) shows the merge window again.
+  for (;;) {
+    TMergeLogsForm select(settings_, [this](const std::string& path) { return projects_.IsFileOpen(path); }, this);
+    if (select.Execute() != TMergeLogsForm::kResultNext) return;
+    TMergeProgressForm progress(settings_, this);
+    const int result = progress.Execute();
+    if (result == TMergeProgressForm::kResultMerged) {
+      OpenFiles({progress.MergedFileName()});
+      return;
+    }
+    if (result != TMergeProgressForm::kResultFailed) return;
+  }
 }
 
 void TMainForm::OpenFiles(const std::vector<std::string>& fileNames) {

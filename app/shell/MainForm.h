@@ -90,11 +90,13 @@ class TMainForm final : public QMainWindow {
   // The inputs of the enabling rule for the current state, and applying it.
   TMainActionInputs ActionInputs() const;
   void UpdateActions();
-  // Actions whose windows arrive with later work (all off for now).
+  // Actions whose windows arrive with later work (off until they are there).
   const TActionFeatures& Features() const { return features_; }
 
   // Opens the files in turn as the open dialog does after OK.
   void OpenFiles(const std::vector<std::string>& fileNames);
+  // The merge windows in turn; the merged file opens as a page.
+  void MergeLogs();
   // Saves the active page under the name as the save dialog does after OK.
   void SaveActivePageAs(const std::string& fileName);
   // The name the save dialog proposes for the active page.
@@ -209,7 +211,7 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_;
+  TActionFeatures features_{.Merge = true};
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
   QActionGroup* dmbGroup_ = nullptr;

@@ -69,7 +69,7 @@ TEST(CliPorts, ListsTheComportsIniEntries) {
 }
 
 TEST(CliHelp, EveryCommandHasHelp) {
-  for (const char* command : {"ports", "scan", "record", "info", "convert", "classes"}) {
+  for (const char* command : {"ports", "scan", "record", "info", "convert", "classes", "merge"}) {
     const auto run = Cli({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_NE(run.stdoutText.find("Usage"), std::string::npos) << command;

@@ -6,6 +6,7 @@
 #include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/FileHandling.h"
+#include "datafiles/MeasDataHandler.h"
 #include "settings/ProgSettings.h"
 #include "devices/SensorInfo.h"
 #include "devices/DeviceList.h"
@@ -167,6 +168,22 @@ inline constexpr std::string_view kHandlerTexts =
     "5082\tLoading the data...\tDaten werden geladen...\n"
     "7007\tThe device answers.\tDas Gerät antwortet.\n"
     "7008\tThe device does not answer.\tDas Gerät antwortet nicht.\n";
+
+// A data file as a page opens it: Read (ReadHeader) and Load (LoadData),
+// each 0 on success; the file is released after loading.
+struct LoadedFile {
+  LoadedFile(TProgSettings& settings, const std::string& path) : handler(settings) { rec.FileName = path; }
+  int Read() { return handler.ReadFile(rec, devices, lines); }
+  int Load() {
+    const int result = handler.LoadData(rec, devices, lines);
+    TQuorta_Datafile::ReleaseFile(rec);
+    return result;
+  }
+  TMeasDataHandler handler;
+  TFileDataRec rec;
+  TDeviceList devices;
+  TFileLines lines;
+};
 
 // A program folder with INIFiles/languages.txt and the settings object on it.
 class ProgramFolder {

@@ -1,4 +1,4 @@
-# Message box, user interface, styles and the scan windows. The scan start
+# Message box, user interface, styles, the scan windows and the merge windows. The scan start
 # window runs real scans on the scripted links of the acquisition tests.
 quorta_gui_test(gui_dialogs_tests
   MsgBoxFormTest.cpp
@@ -6,4 +6,5 @@ quorta_gui_test(gui_dialogs_tests
   StyleTest.cpp
   StartScanFormTest.cpp
   LightDevSelectFormTest.cpp
+  MergeFormsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
