@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 // Makes the written bytes of a closed file durable before it replaces
@@ -186,4 +186,4 @@ bool TMergeFileData::WriteMergedFile(const std::string& target, const TFileDataR
   }
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

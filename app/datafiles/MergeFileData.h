@@ -19,10 +19,13 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline settings {
+class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
 
 class TMeasDataHandler;
-class TProgSettings;
 
 class TMergeFileData {
  public:
@@ -113,4 +116,4 @@ class TMergeFileData {
 // without their folders, joined by ", ".
 std::string MergedFileComment(const std::string& heading, const std::vector<std::string>& files);
 
-}  // namespace quorta
+}  // namespace quorta::core

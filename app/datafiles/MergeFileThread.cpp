@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 // The names (or units) of all channels of all devices, in order.
@@ -235,4 +235,4 @@ void TMergeFileThread::Finish() {
   if (OnStatus) OnStatus(statusText_);
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

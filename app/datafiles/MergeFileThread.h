@@ -23,9 +23,12 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 
 enum TMergeResult : int {
   mrMerged = 0,
@@ -109,4 +112,4 @@ class TMergeFileThread : public TThread {
   std::chrono::milliseconds pause_{250};
 };
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -126,4 +126,4 @@ TMergeNext CheckMergeChoice(TProgSettings& settings, const std::vector<std::stri
   return first.Rec().HasTimeStamps ? TMergeNext::TimeOrdered : TMergeNext::NeedsOrder;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline core {
+
 
 // The ';'-separated masks of a file type choice: 0 every readable kind, 1
 // own data files, 2 logging-unit CSV files, 3 sensor log recordings, other
@@ -40,4 +43,4 @@ enum class TMergeNext {
 TMergeNext CheckMergeChoice(TProgSettings& settings, const std::vector<std::string>& chosen,
                             const std::string& target, const std::function<bool(const std::string&)>& isFileOpen);
 
-}  // namespace quorta
+}  // namespace quorta::core

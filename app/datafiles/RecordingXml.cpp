@@ -11,7 +11,7 @@
 #include <cmath>
 #include <optional>
 
-namespace quorta {
+namespace quorta::inline core {
 namespace {
 
 // The identification record holds at most 32 channels; with the sub-time
@@ -328,4 +328,4 @@ bool ReadRecordingRows(std::string_view bytes, TDateTime dateBase, TRecordingRow
   return true;
 }
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorta {
+namespace quorta::inline core {
 
 inline constexpr std::string_view kRecordingRootName = "ZuvadeZiviruderiDuzovozov";
 inline constexpr std::string_view kRecordingTitleMark = "Ruroro Radevezodi";
@@ -95,4 +95,4 @@ using TRecordingProgress = std::function<bool(int percent)>;
 bool ReadRecordingRows(std::string_view bytes, TDateTime dateBase, TRecordingRows& rows, std::string& error,
                        const TRecordingProgress& progress = {});
 
-}  // namespace quorta
+}  // namespace quorta::core

@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -265,4 +265,4 @@ void TMergeLogsForm::done(int result) {
   QDialog::done(result);
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -20,9 +20,12 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TMergeLogsForm final : public QDialog {
  public:
@@ -97,4 +100,4 @@ class TMergeLogsForm final : public QDialog {
   bool finished_ = false;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

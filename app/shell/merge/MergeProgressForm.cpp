@@ -15,7 +15,7 @@
 
 #include <chrono>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -138,4 +138,4 @@ void TMergeProgressForm::ReleaseThread() {
   thread_.reset();
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -18,9 +18,12 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TMergeProgressForm final : public QDialog {
  public:
@@ -69,4 +72,4 @@ class TMergeProgressForm final : public QDialog {
   int resultCode_ = 0;  // 0 until the window closes
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quorta {
+namespace quorta::inline gui {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -104,4 +104,4 @@ void TOrderMergeFilesForm::CancelClicked() {
   reject();
 }
 
-}  // namespace quorta
+}  // namespace quorta::gui

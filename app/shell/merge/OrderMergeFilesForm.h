@@ -12,9 +12,12 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-namespace quorta {
-
+namespace quorta::inline settings {
 class TProgSettings;
+}  // namespace quorta::settings
+
+namespace quorta::inline gui {
+
 
 class TOrderMergeFilesForm final : public QDialog {
  public:
@@ -49,4 +52,4 @@ class TOrderMergeFilesForm final : public QDialog {
   int resultCode_ = kResultCancelled;
 };
 
-}  // namespace quorta
+}  // namespace quorta::gui
