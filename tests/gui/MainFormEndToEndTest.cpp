@@ -81,6 +81,18 @@ class MainFormEndToEnd : public ::testing::Test {
     ASSERT_LT(std::chrono::steady_clock::now() - started, 60s);
   }
 
+  // Scans through the scan window until the measuring page holds the devices
+  // found; null when the scan did not bring any.
+  TProjectFrame* ScanToTheMeasuringPage() {
+    ScanThroughTheScanWindow();
+    TProjectList& projects = *h_.projects;
+    const bool scanned = h_.WaitFor([&] {
+      TProjectFrame* page = projects.MeasuringPage();
+      return page && !h_.manager->IsScanning() && page->Devices().Count() > 0 && !page->WaitPanelVisible();
+    }, 120s);
+    return scanned ? projects.MeasuringPage() : nullptr;
+  }
+
   testsupport::TempDir data_;
   testsupport::SimProcess sim_;
   ComportsOverride comports_;
@@ -94,12 +106,8 @@ TEST_F(MainFormEndToEnd, ScanRecordStopAndReopen) {
   form.show();
 
   // --- scan --------------------------------------------------------------------
-  ScanThroughTheScanWindow();
-  ASSERT_TRUE(h_.WaitFor([&] {
-    TProjectFrame* page = projects.MeasuringPage();
-    return page && !h_.manager->IsScanning() && page->Devices().Count() > 0 && !page->WaitPanelVisible();
-  }, 120s)) << "the scan did not bring the device to the measuring page";
-  TProjectFrame* measuring = projects.MeasuringPage();
+  TProjectFrame* measuring = ScanToTheMeasuringPage();
+  ASSERT_NE(measuring, nullptr) << "the scan did not bring the device to the measuring page";
   ASSERT_EQ(measuring->Devices().Count(), 1);
   EXPECT_EQ(measuring->Devices().Get(0)->GetSensorID(), "PX52 ST 1.24");
   EXPECT_EQ(projects.ActivePage(), measuring);
@@ -281,12 +289,8 @@ TEST_F(MainFormEndToEnd, ClosingTheRecordingTabWithYesKeepsTheFileAndShowsNoErro
   TMainForm& form = *h_.form;
   TProjectList& projects = *h_.projects;
   form.show();
-  ScanThroughTheScanWindow();
-  ASSERT_TRUE(h_.WaitFor([&] {
-    TProjectFrame* page = projects.MeasuringPage();
-    return page && !h_.manager->IsScanning() && page->Devices().Count() > 0 && !page->WaitPanelVisible();
-  }, 120s));
-  TProjectFrame* measuring = projects.MeasuringPage();
+  TProjectFrame* measuring = ScanToTheMeasuringPage();
+  ASSERT_NE(measuring, nullptr);
   form.UpdateActions();
   form.Trigger(A::StartMeasuring);
   ASSERT_TRUE(measuring->IsRecording());
