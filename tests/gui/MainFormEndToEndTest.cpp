@@ -283,6 +283,23 @@ TEST_F(MainFormEmptyBus, AScanThatFindsNothingRemovesTheMeasuringPage) {
   EXPECT_TRUE(h_.form->Action(A::Scan)->isEnabled());
 }
 
+// The measuring page's tab stays while its scan runs (a silent address keeps
+// the scan busy for seconds); the scan then ends as usual and leaves the
+// program ready to scan again.
+TEST_F(MainFormEmptyBus, TheScanningPagesTabStaysUntilTheScanHasEnded) {
+  h_.form->show();
+  ScanThroughTheScanWindow();
+  ASSERT_TRUE(h_.manager->IsScanning());
+  ASSERT_NE(h_.projects->MeasuringPage(), nullptr);
+  h_.form->TabCloseRequested(h_.form->Pager()->currentIndex());
+  EXPECT_NE(h_.projects->MeasuringPage(), nullptr) << "the page stays while its scan runs";
+  ASSERT_TRUE(h_.WaitFor([&] { return !h_.Ui().messages.empty(); }, 120s));
+  EXPECT_EQ(h_.MessageIds(), std::vector<int>{5017});
+  EXPECT_FALSE(h_.manager->IsScanning());
+  h_.form->UpdateActions();
+  EXPECT_TRUE(h_.form->Action(A::Scan)->isEnabled()) << "the program is not left scanning";
+}
+
 // Closing the recording's tab with Yes stops the recording: the file is
 // complete, and no saving is left to fail.
 TEST_F(MainFormEndToEnd, ClosingTheRecordingTabWithYesKeepsTheFileAndShowsNoError) {
