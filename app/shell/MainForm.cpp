@@ -634,13 +634,10 @@ void TMainForm::OpenHistoryEntry(int historyIndex) {
   PagesChanged();
 }
 
-void TMainForm::SaveLogFile() {
+bool TMainForm::SaveLogFile() {
   TProjectFrame* page = projects_.ActivePage();
-  if (!page) return;
-  if (!page->Record().IsValid() || !FileExists(page->FileName())) {
-    SaveAsLogFile();
-    return;
-  }
+  if (!page) return false;
+  if (!page->Record().IsValid() || !FileExists(page->FileName())) return SaveAsLogFile();
   bool saved = false;
   {
     TWaitCursor wait;
@@ -650,6 +647,7 @@ void TMainForm::SaveLogFile() {
     page->RefreshCaption();
   else
     settings_.MsgBoxText(Text(5042) + "\n" + page->FileName(), mkError, mbOK);
+  return saved;
 }
 
 std::string TMainForm::ProposedSaveName() const {
@@ -658,8 +656,8 @@ std::string TMainForm::ProposedSaveName() const {
   return TimeStampName() + ".dat";
 }
 
-void TMainForm::SaveAsLogFile() {
-  if (!projects_.ActivePage()) return;
+bool TMainForm::SaveAsLogFile() {
+  if (!projects_.ActivePage()) return false;
   QFileDialog dialog(this, QString::fromStdString(Text(13)), QString::fromStdString(settings_.DataFolder()));
   dialog.setObjectName(QStringLiteral("prgSaveDialog"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -669,40 +667,40 @@ void TMainForm::SaveAsLogFile() {
   // The replace question comes from SaveActivePageAs, in the program's own words.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.selectFile(QString::fromStdString(ProposedSaveName()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveActivePageAs(dialog.selectedFiles().first().toStdString());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  return SaveActivePageAs(dialog.selectedFiles().first().toStdString());
 }
 
-void TMainForm::SaveActivePageAs(const std::string& fileName) {
+bool TMainForm::SaveActivePageAs(const std::string& fileName) {
   TProjectFrame* page = projects_.ActivePage();
-  if (!page || fileName.empty()) return;
+  if (!page || fileName.empty()) return false;
   const auto failed = [this, &fileName] { settings_.MsgBoxText(Text(5042) + "\n" + fileName, mkError, mbOK); };
   if (FileExists(page->FileName()) && SamePath(fileName, page->FileName())) {
-    if (page->HoldsConvertedData())
-      failed();
-    else
-      SaveLogFile();
-    return;
+    if (!page->HoldsConvertedData()) return SaveLogFile();
+    failed();
+    return false;
   }
   // Another page holds that file (an open file page or the running
   // recording): replacing it would pull the file from under that page.
   if (projects_.FindPageByFile(fileName) >= 0) {
     failed();
-    return;
+    return false;
   }
   if (FileExists(fileName)) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
-    if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return;
+    if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
     std::error_code error;
     if (!std::filesystem::remove(fileName, error)) {
       failed();
-      return;
+      return false;
     }
   }
-  if (page->SaveToFile(fileName))
-    page->RefreshCaption();
-  else
+  if (!page->SaveToFile(fileName)) {
     failed();
+    return false;
+  }
+  page->RefreshCaption();
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -740,8 +738,8 @@ bool TMainForm::ClosePageQuery(int tabIndex) {
   if (FileExists(page->FileName()) && !page->HoldsConvertedData() && page->IsModified()) {
     switch (settings_.MsgBox(5044, mkConfirmation, mbYesNoCancel)) {
       case mrYes:
-        SaveLogFile();
-        return true;
+        // A save that failed or was cancelled keeps the page and its edits.
+        return SaveLogFile();
       case mrNo:
         return true;
       default:

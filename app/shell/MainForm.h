@@ -98,7 +98,8 @@ class TMainForm final : public QMainWindow {
   // The merge windows in turn; the merged file opens as a page.
   void MergeLogs();
   // Saves the active page under the name as the save dialog does after OK.
-  void SaveActivePageAs(const std::string& fileName);
+  // True when the page was saved under that name.
+  bool SaveActivePageAs(const std::string& fileName);
   // The name the save dialog proposes for the active page.
   std::string ProposedSaveName() const;
 
@@ -174,8 +175,9 @@ class TMainForm final : public QMainWindow {
   // Action handlers.
   void OpenLogFile();
   void OpenHistoryEntry(int historyIndex);
-  void SaveLogFile();
-  void SaveAsLogFile();
+  // True when the page was saved; false when it failed or was cancelled.
+  bool SaveLogFile();
+  bool SaveAsLogFile();
   void ClosePage();
   void CloseAllPages();
   void ToggleToolBox();

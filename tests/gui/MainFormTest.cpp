@@ -340,6 +340,37 @@ TEST_F(MainForm, ClosingAPageWithEditedCommentsAsksAndCancelKeepsIt) {
   EXPECT_NE(ReadWholeFile(file).find("filter changed"), std::string::npos) << "the comment went into the file";
 }
 
+// Yes to the save question closes the page only when the save succeeded:
+// here the user keeps the protected file unchanged, so the page and its
+// edited comment stay.
+TEST_F(MainForm, ClosingKeepsThePageWhenItsSaveFails) {
+  const std::string file = h->CopyFixture("own_tab.dat", "protected.dat");
+  const std::string before = ReadWholeFile(file);
+  Form().OpenFiles({file});
+  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
+  TProjectFrame* page = h->projects->ActivePage();
+  ASSERT_NE(page, nullptr);
+  QTableView* grid = page->DataView()->Grid();
+  int row = 0;
+  while (row < grid->model()->rowCount() && page->DataView()->GridModel().RecordOfRow(row) < 0) ++row;
+  ASSERT_LT(row, grid->model()->rowCount());
+  grid->setCurrentIndex(grid->model()->index(row, 0));
+  page->SetComment("filter changed");
+  ASSERT_TRUE(page->IsModified());
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+
+  h->Ui().messageAnswers.push_back(mrYes);  // save before closing
+  h->Ui().messageAnswers.push_back(mrNo);   // leave the protected file as it is
+  Form().Trigger(A::ClosePage);
+  ASSERT_GE(h->Ui().messages.size(), 2u);
+  EXPECT_EQ(h->Ui().messages.front().textId, 5044);
+  EXPECT_EQ(h->Ui().messages.back().text, h->Text(5042) + "\n" + file);
+  EXPECT_EQ(h->projects->PageCount(), 1) << "the page stays with its edits";
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_EQ(ReadWholeFile(file), before);
+}
+
 TEST(MainFormStart, AutoStartWithNothingToSearchShowsTheMessageAndStartsNoScan) {
   MainFormHarness h({"[Program]\nautoStart=1\nshowScanDialog=0\n", "", {}, nullptr});
   h.form->show();
