@@ -842,7 +842,9 @@ void TMainForm::StartMeasuring() {
 
 void TMainForm::StopMeasuring() {
   TProjectFrame* page = projects_.MeasuringPage();
-  if (!page) return;
+  // A stop queued by the daily change or the full file may run after the user
+  // stopped already: the measuring page is then the next one, not recording.
+  if (!page || !page->IsRecording()) return;
   const int id = page->PageId();
   page->StopRecording();
   ProcessMessages();

@@ -300,6 +300,22 @@ TEST_F(MainFormEmptyBus, TheScanningPagesTabStaysUntilTheScanHasEnded) {
   EXPECT_TRUE(h_.form->Action(A::Scan)->isEnabled()) << "the program is not left scanning";
 }
 
+// A stop queued for the daily change that runs after the user stopped leaves
+// the next measuring page alone.
+TEST_F(MainFormEndToEnd, AStaleQueuedStopLeavesAMeasuringPageThatDoesNotRecord) {
+  TMainForm& form = *h_.form;
+  form.show();
+  TProjectFrame* measuring = ScanToTheMeasuringPage();
+  ASSERT_NE(measuring, nullptr);
+  ASSERT_FALSE(measuring->IsRecording());
+  form.DelayActionTimer()->stop();
+  form.QueueAction(qaStopMeasuring);
+  for (int tick = 0; tick < 4 && form.QueuedActionCount() > 0; ++tick) form.DelayActionTick();
+  EXPECT_EQ(form.QueuedActionCount(), 0);
+  EXPECT_EQ(h_.projects->MeasuringPage(), measuring) << "the page stays";
+  EXPECT_TRUE(h_.Ui().messages.empty()) << h_.Ui().messages.front().text;
+}
+
 // Closing the recording's tab with Yes stops the recording: the file is
 // complete, and no saving is left to fail.
 TEST_F(MainFormEndToEnd, ClosingTheRecordingTabWithYesKeepsTheFileAndShowsNoError) {
