@@ -20,7 +20,6 @@
 #include "acquisition/MeasThread.h"
 #include "acquisition/RecordingFile.h"
 #include "acquisition/RecordingSession.h"
-#include "platform/ProgramPaths.h"
 #include "settings/ProgSettings.h"
 #include "cli/ScanCommand.h"
 
@@ -102,8 +101,9 @@ TRecordingRequest CommandRequest(const TRecordOptions& options, const TProgSetti
     request.DurationFlag = true;
     request.DurationSeconds = *options.duration;
   }
-  if (!options.dataDir.empty()) request.Folder = options.dataDir;
-  else request.Folder = FolderExists(settings.DataDirectory()) ? settings.DataDirectory() : settings.DataFolder();
+  // Without --data-dir: dataDirectory when it exists, else the default data
+  // folder (the command line asks no folder question).
+  request.Folder = options.dataDir.empty() ? settings.DataFolder() : options.dataDir;
   return request;
 }
 

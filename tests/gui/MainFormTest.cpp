@@ -37,6 +37,31 @@ class MainForm : public ::testing::Test {
  protected:
   std::unique_ptr<MainFormHarness> h = std::make_unique<MainFormHarness>();
   TMainForm& Form() { return *h->form; }
+
+  // Opens the file as a page and edits the comment of its first data row, as
+  // the grid's comment command does; null (with a failure) when that fails.
+  TProjectFrame* OpenWithEditedComment(const std::string& file) {
+    Form().OpenFiles({file});
+    if (!h->WaitFor([&] { return !h->projects->AnyPageBusy(); })) {
+      ADD_FAILURE() << "the file did not load";
+      return nullptr;
+    }
+    TProjectFrame* page = h->projects->ActivePage();
+    if (!page) {
+      ADD_FAILURE() << "no page";
+      return nullptr;
+    }
+    QTableView* grid = page->DataView()->Grid();
+    int row = 0;
+    while (row < grid->model()->rowCount() && page->DataView()->GridModel().RecordOfRow(row) < 0) ++row;
+    if (row >= grid->model()->rowCount()) {
+      ADD_FAILURE() << "no data row";
+      return nullptr;
+    }
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    page->SetComment("filter changed");
+    return page;
+  }
 };
 
 TEST_F(MainForm, MenusToolBarsAndTextsOfTheActions) {
@@ -312,17 +337,8 @@ TEST_F(MainForm, SaveAsOntoTheFileOfAnotherPageIsRefusedAndALinkActivatesTheOpen
 
 TEST_F(MainForm, ClosingAPageWithEditedCommentsAsksAndCancelKeepsIt) {
   const std::string file = h->CopyFixture("own_tab.dat", "commented.dat");
-  Form().OpenFiles({file});
-  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
-  TProjectFrame* page = h->projects->ActivePage();
+  TProjectFrame* page = OpenWithEditedComment(file);
   ASSERT_NE(page, nullptr);
-  // Edit the comment of the first data row, as the grid's comment command does.
-  QTableView* grid = page->DataView()->Grid();
-  int row = 0;
-  while (row < grid->model()->rowCount() && page->DataView()->GridModel().RecordOfRow(row) < 0) ++row;
-  ASSERT_LT(row, grid->model()->rowCount());
-  grid->setCurrentIndex(grid->model()->index(row, 0));
-  page->SetComment("filter changed");
   ASSERT_TRUE(page->IsModified());
   Form().UpdateActions();
   EXPECT_TRUE(Form().Action(A::SaveLogFile)->isEnabled());
@@ -346,16 +362,8 @@ TEST_F(MainForm, ClosingAPageWithEditedCommentsAsksAndCancelKeepsIt) {
 TEST_F(MainForm, ClosingKeepsThePageWhenItsSaveFails) {
   const std::string file = h->CopyFixture("own_tab.dat", "protected.dat");
   const std::string before = ReadWholeFile(file);
-  Form().OpenFiles({file});
-  ASSERT_TRUE(h->WaitFor([&] { return !h->projects->AnyPageBusy(); }));
-  TProjectFrame* page = h->projects->ActivePage();
+  TProjectFrame* page = OpenWithEditedComment(file);
   ASSERT_NE(page, nullptr);
-  QTableView* grid = page->DataView()->Grid();
-  int row = 0;
-  while (row < grid->model()->rowCount() && page->DataView()->GridModel().RecordOfRow(row) < 0) ++row;
-  ASSERT_LT(row, grid->model()->rowCount());
-  grid->setCurrentIndex(grid->model()->index(row, 0));
-  page->SetComment("filter changed");
   ASSERT_TRUE(page->IsModified());
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
