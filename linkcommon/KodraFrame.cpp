@@ -15,8 +15,12 @@ std::vector<std::uint8_t> EncodeFrame(const Frame& frame) {
   const std::size_t length = kDataHeaderSize + frame.payload.size();
   const auto low = static_cast<std::uint8_t>(length & 0xFF);
   const auto high = static_cast<std::uint8_t>((length >> 8) & 0xFF);
-  std::vector<std::uint8_t> bytes{kFrameStart, low, high, low, high, kFrameStart};
-  bytes.insert(bytes.end(), {frame.first, frame.second, frame.function, frame.subCode, frame.sequence, 0});
+  // The header in one list: g++ 12 at -O2 misreads an insert of a second
+  // list into the first as a write beyond it (-Warray-bounds).
+  std::vector<std::uint8_t> bytes{kFrameStart,  low,          high,           low,
+                                  high,         kFrameStart,  frame.first,    frame.second,
+                                  frame.function, frame.subCode, frame.sequence, 0};
+  bytes.reserve(bytes.size() + frame.payload.size() + 2);
   bytes.insert(bytes.end(), frame.payload.begin(), frame.payload.end());
   unsigned sum = 0;
   for (std::size_t i = 6; i < bytes.size(); ++i) sum += bytes[i];
