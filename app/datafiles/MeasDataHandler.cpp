@@ -169,12 +169,15 @@ void TMeasDataHandler::LoadDeviceViewSettingLines() {
 bool TMeasDataHandler::SaveDeviceViewSettings(const TDeviceList& devices) {
   const std::string path = DevicesFileName();
   std::error_code error;
+  // A missing file is created: without it no choice of the user would ever
+  // be kept. Anything else in its place (a folder, a device) is left alone.
+  const bool exists = std::filesystem::exists(path, error);
   if (savingDeviceSettings_ || !views_.Tree || devices.Count() == 0 || devices.HasDuplicate() ||
-      !std::filesystem::is_regular_file(path, error)) {
+      (exists && !std::filesystem::is_regular_file(path, error))) {
     return false;
   }
   savingDeviceSettings_ = true;
-  std::vector<std::string> lines = ReadTextLines(path);
+  std::vector<std::string> lines = exists ? ReadTextLines(path) : std::vector<std::string>();
   for (int d = 0; d < devices.Count(); ++d) {
     const TAbstractDevice& device = *devices.Get(d);
     const std::string line =

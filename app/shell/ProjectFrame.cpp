@@ -221,8 +221,17 @@ void TProjectFrame::CreateViews() {
 
   dataFrame_->SetDeviceTree(treeFrame_);
   dataFrame_->SetFileRecord(&rec_);
-  treeFrame_->OnChannelChecked = [this](int, int, bool) { refreshGraphGridTimer_->start(); };
-  treeFrame_->OnChannelColor = [this](int, int, TColor) { refreshGraphGridTimer_->start(); };
+  // Every choice in the tree is kept in the devices file at once, so that a
+  // rebinding (a new recording, a new file, the next start) shows it again.
+  treeFrame_->OnChannelChecked = [this](int, int, bool) {
+    refreshGraphGridTimer_->start();
+    handler_->SaveDeviceViewSettings(devices_);
+  };
+  treeFrame_->OnChannelColor = [this](int, int, TColor) {
+    refreshGraphGridTimer_->start();
+    handler_->SaveDeviceViewSettings(devices_);
+  };
+  treeFrame_->OnExpandChanged = [this](int, bool) { handler_->SaveDeviceViewSettings(devices_); };
   treeFrame_->OnMeasPointChanged = [this](int device, const std::string& text) {
     if (OnDeviceNameChanged) OnDeviceNameChanged(pageId_, device, text);
   };

@@ -584,9 +584,11 @@ TEST_F(DataHandlerTest, DeviceStatesAfterAMeasurement) {
 TEST_F(DataHandlerTest, DeviceViewSettingsReplaceTheDevicesLinesInDevicesTxt) {
   TDeviceList devices;
   testing::AddTwoQlxDevices(devices);
-  // Without devices.txt nothing is written.
-  EXPECT_FALSE(handler->SaveDeviceViewSettings(devices));
   const std::string path = program.settings->DevicesFileName();
+  // A missing devices.txt is created with the devices' lines.
+  ASSERT_TRUE(handler->SaveDeviceViewSettings(devices));
+  EXPECT_THAT(testing::FileLines(path), ElementsAre("WT2 1.10|1234|5|000000FF 0000FF00 |1|",
+                                                    "WT2 1.10|5678|6|000000FF 0000FF01 |0|"));
   {
     std::ofstream out(path, std::ios::binary);
     out << "OTHER 1.0|99|1|000000FF |0|\r\n"
@@ -609,6 +611,12 @@ TEST_F(DataHandlerTest, DeviceViewSettingsReplaceTheDevicesLinesInDevicesTxt) {
   twins.Add(testing::MakeQlx("WT2 1.10", 7, 'a'));
   twins.Add(testing::MakeQlx("WT2 1.10", 7, 'b'));
   EXPECT_FALSE(handler->SaveDeviceViewSettings(twins));
+
+  // A folder where the file should be is not replaced.
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(handler->SaveDeviceViewSettings(devices));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST_F(DataHandlerTest, WithoutDevicesTxtBindingHandsTheTreeNoLines) {

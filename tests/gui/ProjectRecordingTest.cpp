@@ -6,14 +6,18 @@
 // Each bus of the simulator holds one sensor at address 'a', so every scan
 // asks only addresses that answer.
 
+#include "shell/ColorSelector.h"
 #include "shell/DataFrame.h"
+#include "shell/DeviceTreeFrame.h"
 #include "datafiles/MeasDataHandler.h"
 #include "tests/gui/ProjectFixture.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
 #include "acquisition/WallClock.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +245,53 @@ TEST_F(ProjectRecording, RefusedStartsKeepTheSettingsAndARecordingFillsFileAndAr
   program.folder.Write("INIFiles/scan.ini", "[COM4]\nMode=1\nAddress=97\n");
   ASSERT_TRUE(scanSettings->LoadFromFile(Settings().ScanSettingsFileName()));
   EXPECT_FALSE(reopened->CanContinue()) << "COM3 is gone (unplugged adapter)";
+}
+
+TEST_F(ProjectRecording, TheTreesChoicesAreKeptInTheDevicesFileAndLastIntoTheNextFile) {
+  Settings().SetNewFileActive(true);
+  Settings().SetNewFileTime("12:00");
+  ASSERT_EQ(Scan({3, 4}), 2);
+  TProjectFrame* page = list->MeasuringPage();
+  TDeviceTreeFrame* tree = page->DeviceTree();
+  const std::string devicesFile = Settings().DevicesFileName();
+  std::filesystem::remove(devicesFile);
+
+  const bool firstShown = tree->IsChannelChecked(1, 0);
+  const bool secondShown = tree->IsChannelChecked(1, 1);
+  tree->ChannelCheckBox(1, 0)->click();
+  tree->ChannelCheckBox(1, 1)->click();
+  tree->ChannelColourSelector(0, 1)->Pick(QColor(0x12, 0x34, 0x56));
+  tree->ExpandButton(1)->click();
+  const auto expectChoices = [&](TProjectFrame& shown, const char* when) {
+    const TDeviceTreeFrame& view = *shown.DeviceTree();
+    ASSERT_EQ(view.BranchCount(), 2) << when;
+    EXPECT_EQ(view.IsChannelChecked(1, 0), !firstShown) << when;
+    EXPECT_EQ(view.IsChannelChecked(1, 1), !secondShown) << when;
+    EXPECT_EQ(view.ChannelColor(0, 1), 0x563412u) << when;
+    EXPECT_TRUE(view.IsExpanded(1)) << when;
+    EXPECT_FALSE(view.IsExpanded(0)) << when;
+  };
+  expectChoices(*page, "before the start");
+  const std::string stored = ReadWholeFile(devicesFile);
+  EXPECT_NE(stored.find(page->Devices().Get(1)->GetSerialText() + "|"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("00563412 "), std::string::npos) << stored;
+
+  int due = 0;
+  page->OnRecordingDue = [&due] { ++due; };
+  ASSERT_TRUE(page->StartRecording());
+  expectChoices(*page, "recording");
+  ASSERT_TRUE(WaitUntil([&due] { return due > 0; }, 60s));
+  page->StopRecording();
+  const std::string first = page->FileName();
+  list->RestartRecordingFile(page->PageId());
+  ASSERT_EQ(list->PageCount(), 2);
+  TProjectFrame* next = list->MeasuringPage();
+  ASSERT_NE(next, nullptr);
+  expectChoices(*next, "the next file's page");
+  TProjectFrame* filePage = list->PageById(list->FindPageByFile(first));
+  ASSERT_NE(filePage, nullptr);
+  ASSERT_TRUE(WaitUntil([filePage] { return !filePage->IsBusy(); }, 30s));
+  expectChoices(*filePage, "the finished file's page");
 }
 
 TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTheSameDevices) {
