@@ -38,6 +38,21 @@ constexpr int kDefaultColumnWidth = 80;
 constexpr int kTickLength = 6;
 constexpr int kSubTickLength = 3;
 constexpr int kDrawAllPointsBelow = 100000;
+
+// The chart with a notice after its own rectangle zoom: listeners of the
+// zoom must see the zoomed ranges, and a plain connection to the rectangle's
+// signal runs before the chart's slot that applies them.
+class TZoomReportingPlot : public QCustomPlot {
+ public:
+  using QCustomPlot::QCustomPlot;
+  std::function<void()> OnRectZoomed;
+
+ protected:
+  void processRectZoom(QRect rect, QMouseEvent* event) override {
+    QCustomPlot::processRectZoom(rect, event);
+    if (OnRectZoomed) OnRectZoomed();
+  }
+};
 constexpr int kRefreshDelayMs = 100;
 constexpr int kTopMargin = 35;
 constexpr double kUnixEpochAsDateTime = 25569.0;  // 1970-01-01 in days since 1899-12-30
@@ -175,7 +190,9 @@ void TDataFrame::CreateChart() {
   graphPanel_ = new QWidget(splitter_);
   auto* layout = new QVBoxLayout(graphPanel_);
   layout->setContentsMargins(0, 0, 0, 0);
-  plot_ = new QCustomPlot(graphPanel_);
+  auto* plot = new TZoomReportingPlot(graphPanel_);
+  plot->OnRectZoomed = [this] { ReportViewChanged(); };
+  plot_ = plot;
   layout->addWidget(plot_);
   splitter_->addWidget(graphPanel_);
 
@@ -248,10 +265,6 @@ void TDataFrame::CreateChart() {
     }
     // The cursor tool moves with the mouse; a double click there is no undo.
     if (!cursorOn_ && OnChartDoubleClick) OnChartDoubleClick();
-  });
-  connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this, [this] {
-    // The library has zoomed every value axis with the rectangle.
-    ReportViewChanged();
   });
   connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent*) {
     if (tools_->ScrollMode()) ReportViewChanged();
@@ -756,9 +769,10 @@ void TDataFrame::FillChart(bool incremental) {
   ApplyGaps();
   RebuildEnvelopes();
   if (!incremental) {
+    userTimeRange_ = false;
     plot_->xAxis->rescale(false);
     UpdatePageView();
-  } else if (!tools_->ZoomMode() && !tools_->ScrollMode() && !pagingOn_) {
+  } else if (!userTimeRange_ && !tools_->ZoomMode() && !tools_->ScrollMode() && !pagingOn_) {
     SetTimeRange(XValue(0), XValue(records - 1));
   }
   progress_ = 100;
@@ -784,6 +798,7 @@ void TDataFrame::SetTimeAxisMode(bool dateTime) {
       for (auto it = series->begin(); it != series->end(); ++it, ++record) it->key = XValue(record);
     }
     RebuildEnvelopes();
+    userTimeRange_ = false;
     plot_->xAxis->rescale(false);
     UpdatePageView();
   }
@@ -895,6 +910,7 @@ void TDataFrame::SetPaging(bool on, int pointsPerPage) {
   pagingOn_ = on && pointsPerPage > 0;
   pointsPerPage_ = pagingOn_ ? pointsPerPage : 0;
   page_ = 1;
+  userTimeRange_ = false;
   UpdatePageView();
 }
 
@@ -990,6 +1006,7 @@ void TDataFrame::ZoomBy(double percent) {
   };
   const auto timeFractions = fractions(plot_->xAxis->range());
   apply(plot_->xAxis, timeFractions);
+  userTimeRange_ = true;
   if (first) {
     const auto valueFractions = fractions(first->range());
     for (auto& state : axes_) apply(state->axis, valueFractions);
@@ -1000,6 +1017,7 @@ void TDataFrame::ZoomBy(double percent) {
 }
 
 void TDataFrame::UndoZoom() {
+  userTimeRange_ = false;
   for (auto& state : axes_) state->axis->setRange(state->initialMin, state->initialMax);
   if (pagingOn_) {
     UpdatePageView();
@@ -1016,6 +1034,8 @@ void TDataFrame::FitAllAxes() {
   for (std::size_t i = 0; i < axes_.size(); ++i) SetAxisRange(static_cast<int>(i), true, 0, 0);
   plot_->xAxis->rescale(true);
   ReportViewChanged();
+  // Fitted to all data, the time axis follows new measurements again.
+  userTimeRange_ = false;
 }
 
 void TDataFrame::SetTimeRange(double lo, double hi) {
@@ -1028,6 +1048,9 @@ double TDataFrame::TimeAxisMinimum() const { return plot_->xAxis->range().lower;
 double TDataFrame::TimeAxisMaximum() const { return plot_->xAxis->range().upper; }
 
 void TDataFrame::ReportViewChanged() {
+  // Every tool of the user ends here: a zoom or scroll of the time axis is
+  // kept by new measurements until Undo.
+  userTimeRange_ = true;
   ApplyLabelFormats();
   if (gridFollowsZoom_) UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);

@@ -250,6 +250,8 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   int cursorAxis_ = -1;
   std::string cursorText_;
   bool pagingOn_ = false;
+  // The user zoomed or scrolled the time axis: new measurements keep its range.
+  bool userTimeRange_ = false;
   int pointsPerPage_ = 0;
   int page_ = 1;
   bool legendWanted_ = true;

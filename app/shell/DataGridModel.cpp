@@ -267,6 +267,7 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const {
     return QString::fromStdString(text);
   }
   if (role == Qt::BackgroundRole) {
+    if (IsHighlighted(column, record)) return QColor(Qt::yellow);
     const int channel = ChannelOfColumn(column);
     if (channel >= 0) {
       const TColor colour = CellColour(record, channel);
@@ -280,6 +281,22 @@ QVariant TDataGridModel::data(const QModelIndex& index, int role) const {
                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   }
   return {};
+}
+
+void TDataGridModel::SetHighlightedText(const std::string& text, bool matchCase) {
+  const QString highlighted = QString::fromStdString(text);
+  const Qt::CaseSensitivity sensitivity = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  if (highlighted == highlightedText_ && sensitivity == highlightCase_) return;
+  highlightedText_ = highlighted;
+  highlightCase_ = sensitivity;
+  if (rowCount() > 0 && columnCount() > 0) {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+  }
+}
+
+bool TDataGridModel::IsHighlighted(int column, int record) const {
+  return !highlightedText_.isEmpty() &&
+         QString::fromStdString(DataText(column, record)).contains(highlightedText_, highlightCase_);
 }
 
 QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

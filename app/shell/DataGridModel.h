@@ -66,6 +66,9 @@ class TDataGridModel : public QAbstractTableModel {
   TColor CellColour(int record, int channel) const;
   void SetSaturationColours(bool on);
   bool SaturationColours() const { return saturationColours_; }
+  // Cells whose text contains `text` are marked (an empty text marks none).
+  void SetHighlightedText(const std::string& text, bool matchCase);
+  bool IsHighlighted(int column, int record) const;
 
   // Column kinds and positions.
   int DateColumn() const { return layout_.HasTimeStamps ? 1 : -1; }
@@ -98,6 +101,9 @@ class TDataGridModel : public QAbstractTableModel {
  private:
   std::string DataText(int column, int record) const;
   void RebuildRowMap();
+
+  QString highlightedText_;
+  Qt::CaseSensitivity highlightCase_ = Qt::CaseInsensitive;
   void ResetRememberedTexts();
 
   const TMeasDataHandler& handler_;

@@ -3,6 +3,7 @@
 #include "settings/ProgSettings.h"
 #include "shell/DataGridModel.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,19 +56,30 @@ TDataGridPanel::TDataGridPanel(TProgSettings& settings, const TMeasDataHandler& 
   auto* close = new QToolButton(searchBar_);
   close->setObjectName(QStringLiteral("findClose"));
   close->setText(QStringLiteral("x"));
+  matchCase_ = new QCheckBox(searchBar_);
+  matchCase_->setObjectName(QStringLiteral("findMatchCase"));
+  highlightAll_ = new QToolButton(searchBar_);
+  highlightAll_->setObjectName(QStringLiteral("findHighlightAll"));
+  highlightAll_->setCheckable(true);
   bar->addWidget(close);
   bar->addWidget(label);
   bar->addWidget(searchEdit_, 1);
   bar->addWidget(next);
   bar->addWidget(previous);
+  bar->addWidget(highlightAll_);
+  bar->addWidget(matchCase_);
   layout->addWidget(searchBar_);
   searchBar_->hide();
-  connect(next, &QToolButton::clicked, this, [this] { FindText(searchEdit_->text().toStdString(), true, false); });
-  connect(previous, &QToolButton::clicked, this,
-          [this] { FindText(searchEdit_->text().toStdString(), false, false); });
-  connect(searchEdit_, &QLineEdit::returnPressed, this,
-          [this] { FindText(searchEdit_->text().toStdString(), true, false); });
-  connect(close, &QToolButton::clicked, this, [this] { searchBar_->hide(); });
+  connect(next, &QToolButton::clicked, this, [this] { FindNextFromBar(true); });
+  connect(previous, &QToolButton::clicked, this, [this] { FindNextFromBar(false); });
+  connect(searchEdit_, &QLineEdit::returnPressed, this, [this] { FindNextFromBar(true); });
+  connect(searchEdit_, &QLineEdit::textChanged, this, [this] { UpdateHighlight(); });
+  connect(matchCase_, &QCheckBox::toggled, this, [this] { UpdateHighlight(); });
+  connect(highlightAll_, &QToolButton::toggled, this, [this] { UpdateHighlight(); });
+  connect(close, &QToolButton::clicked, this, [this] {
+    searchBar_->hide();
+    UpdateHighlight();
+  });
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WidgetWithChildrenShortcut);
   connect(find, &QShortcut::activated, this, [this] { ToggleSearchBar(); });
@@ -82,6 +94,8 @@ void TDataGridPanel::ApplyTexts() {
   previous->setText(Q(settings_.GetText(222)));
   previous->setToolTip(Q(settings_.GetText(226)));
   searchBar_->findChild<QToolButton*>(QStringLiteral("findClose"))->setToolTip(Q(settings_.GetText(224)));
+  matchCase_->setText(Q(settings_.GetText(223)));
+  highlightAll_->setText(Q(settings_.GetText(227)));
 }
 
 void TDataGridPanel::AutoSizeColumns() {
@@ -101,6 +115,17 @@ void TDataGridPanel::AutoSizeColumns() {
 void TDataGridPanel::ToggleSearchBar() {
   searchBar_->setVisible(!searchBar_->isVisible());
   if (searchBar_->isVisible()) searchEdit_->setFocus();
+  UpdateHighlight();
+}
+
+bool TDataGridPanel::FindNextFromBar(bool forward) {
+  return FindText(searchEdit_->text().toStdString(), forward, matchCase_->isChecked());
+}
+
+void TDataGridPanel::UpdateHighlight() {
+  // Only an open bar marks cells: closed, the grid shows its own colours.
+  const bool on = highlightAll_->isChecked() && !searchBar_->isHidden();
+  model_->SetHighlightedText(on ? searchEdit_->text().toStdString() : std::string(), matchCase_->isChecked());
 }
 
 bool TDataGridPanel::SearchBarShown() const { return !searchBar_->isHidden(); }

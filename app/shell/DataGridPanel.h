@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLineEdit;
 class QTableView;
+class QToolButton;
 
 namespace quorta::inline core {
 class TMeasDataHandler;
@@ -38,6 +40,8 @@ class TDataGridPanel : public QWidget {
   // Selects the next visible cell (after the current one, wrapping) whose
   // text contains `text`; false when none does.
   bool FindText(const std::string& text, bool forward, bool matchCase);
+  // What the search bar's buttons do: its text, with its match-case choice.
+  bool FindNextFromBar(bool forward);
   // Selects the row of a record and scrolls it into view.
   void SelectRecord(int record);
   // The channels (0-based) whose columns are not hidden, in order.
@@ -49,6 +53,10 @@ class TDataGridPanel : public QWidget {
   TDataGridModel* model_ = nullptr;
   QWidget* searchBar_ = nullptr;
   QLineEdit* searchEdit_ = nullptr;
+  QCheckBox* matchCase_ = nullptr;
+  QToolButton* highlightAll_ = nullptr;
+
+  void UpdateHighlight();
 };
 
 }  // namespace quorta::gui

@@ -15,7 +15,10 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -408,6 +411,55 @@ TEST_F(DataFrameTest, SearchFooterMenusCommentsAndWidths) {
   EXPECT_EQ(view().Grid()->columnWidth(0), 80);
 }
 
+TEST_F(DataFrameTest, SearchBarMatchesCaseWhenAskedAndHighlightsEveryMatch) {
+  ASSERT_TRUE(loaded);
+  program.settings->SetShowComments(true);
+  view().RebuildGrid();
+  view().ApplyTexts();
+  view().ToggleSearchBar();
+  ASSERT_TRUE(view().SearchBarShown());
+  auto* edit = view().findChild<QLineEdit*>();
+  auto* matchCase = view().findChild<QCheckBox*>("findMatchCase");
+  auto* highlightAll = view().findChild<QToolButton*>("findHighlightAll");
+  auto* next = view().findChild<QToolButton*>("findNext");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(matchCase, nullptr);
+  ASSERT_NE(highlightAll, nullptr);
+  EXPECT_EQ(matchCase->text().toStdString(), program.settings->GetText(223));
+  EXPECT_EQ(highlightAll->text().toStdString(), program.settings->GetText(227));
+
+  const int commentColumn = view().ColumnCount() - 1;
+  QModelIndex commentCell;
+  for (int row = 0; row < view().Grid()->model()->rowCount(); ++row) {
+    const QModelIndex cell = view().Grid()->model()->index(row, commentColumn);
+    if (cell.data().toString() == "sensor restarted") commentCell = cell;
+  }
+  ASSERT_TRUE(commentCell.isValid());
+  const auto highlighted = [&] {
+    return view().Grid()->model()->data(commentCell, Qt::BackgroundRole) == QVariant(QColor(Qt::yellow));
+  };
+  edit->setText("SENSOR");
+  highlightAll->setChecked(true);
+  EXPECT_TRUE(highlighted()) << "case-blind by default";
+  EXPECT_FALSE(view().Grid()->model()->data(view().Grid()->model()->index(0, 0), Qt::BackgroundRole) ==
+               QVariant(QColor(Qt::yellow)))
+      << "a cell without the text";
+  view().Grid()->setCurrentIndex(view().Grid()->model()->index(0, 0));
+  next->click();
+  EXPECT_EQ(view().Grid()->currentIndex(), commentCell);
+
+  matchCase->setChecked(true);
+  EXPECT_FALSE(highlighted());
+  view().Grid()->setCurrentIndex(view().Grid()->model()->index(0, 0));
+  next->click();
+  EXPECT_EQ(view().Grid()->currentIndex().row(), 0) << "no cell holds the upper-case text";
+  edit->setText("sensor");
+  EXPECT_TRUE(highlighted());
+
+  view().ToggleSearchBar();
+  EXPECT_FALSE(highlighted()) << "a closed bar marks nothing";
+}
+
 TEST(DataFrameRecording, MeasurementsExtendGridAndChart) {
   GuiProgram program;
   LoadedPage page(*program.settings);
@@ -471,6 +523,84 @@ TEST(DataFrameLongSeries, EnvelopeKeepsExtremesUntilZoomedIn) {
   EXPECT_EQ(page.data->Chart()->graph(0)->data()->size(), kRecords);
   page.data->UndoZoom();
   EXPECT_LT(page.data->Chart()->graph(0)->data()->size(), kRecords);
+}
+
+}  // namespace
+}  // namespace quorta
+
+namespace quorta {
+namespace {
+
+// A recording page with ten records measured, to zoom its chart.
+class DataFrameZoomWhileRecording : public ::testing::Test {
+ protected:
+  DataFrameZoomWhileRecording() : page(*program.settings) {
+    page.data->resize(1200, 700);
+    page.data->show();
+    page.devices.Add(testing::MakeDevice("WT2 1.10", 1, 2));
+    page.rec.HasTimeStamps = true;
+    page.handler.BindDevices(&page.devices, page.rec, true);
+    for (int n = 1; n <= 10; ++n) Measure();
+  }
+  void Measure() {
+    const int n = page.rec.RecordCount + 1;
+    page.devices.Get(0)->SetChannelValue(0, 10.0 * n);
+    page.devices.Get(0)->SetChannelValue(1, 1.25);
+    page.rec.RecordCount = n;
+    page.rec.LastTime = 45000.0 + n / 1440.0;
+    page.handler.AddMeasurement(page.devices, page.rec);
+  }
+  void SendMouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QWidget* chart = page.data->Chart();
+    QMouseEvent event(type, QPointF(at), QPointF(chart->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(chart, &event);
+  }
+
+  GuiProgram program;
+  LoadedPage page;
+};
+
+TEST_F(DataFrameZoomWhileRecording, AZoomOfTheTimeAxisLastsUntilUndoWhenTheToolIsOff) {
+  TDataFrame& view = *page.data;
+  const double fullEnd = view.TimeAxisMaximum();
+  view.ZoomBy(105);
+  view.SetZoomMode(false);
+  view.SetScrollMode(false);
+  const double zoomedStart = view.TimeAxisMinimum();
+  const double zoomedEnd = view.TimeAxisMaximum();
+  ASSERT_LT(zoomedEnd, fullEnd);
+  Measure();
+  Measure();
+  EXPECT_DOUBLE_EQ(view.TimeAxisMinimum(), zoomedStart);
+  EXPECT_DOUBLE_EQ(view.TimeAxisMaximum(), zoomedEnd);
+
+  view.UndoZoom();
+  Measure();
+  EXPECT_GT(view.TimeAxisMaximum(), fullEnd) << "unzoomed, the axis follows the new records";
+}
+
+TEST_F(DataFrameZoomWhileRecording, ARectangleZoomIsReportedWithTheZoomedRangeAndKept) {
+  TDataFrame& view = *page.data;
+  const double fullStart = view.TimeAxisMinimum();
+  const double fullEnd = view.TimeAxisMaximum();
+  std::vector<std::pair<double, double>> reported;
+  view.OnViewChanged = [&] { reported.emplace_back(view.TimeAxisMinimum(), view.TimeAxisMaximum()); };
+  view.SetZoomMode(true);
+  QWidget* chart = view.Chart();
+  const QPoint from(chart->width() * 2 / 5, chart->height() / 4);
+  const QPoint to(chart->width() * 3 / 5, chart->height() / 2);
+  SendMouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  SendMouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  SendMouse(QEvent::MouseMove, to, Qt::LeftButton);
+  SendMouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_GT(reported[0].first, fullStart);
+  EXPECT_LT(reported[0].second, fullEnd);
+  EXPECT_DOUBLE_EQ(reported[0].second, view.TimeAxisMaximum()) << "the listener saw the zoomed range";
+
+  view.SetZoomMode(false);
+  Measure();
+  EXPECT_DOUBLE_EQ(view.TimeAxisMaximum(), reported[0].second);
 }
 
 }  // namespace
