@@ -10,12 +10,15 @@
 #include "shell/QtDispatcher.h"
 #include "shell/QtUserInterface.h"
 #include "shell/SingleInstance.h"
+#include "shell/TerminationSignals.h"
 #include "platform/UserInterface.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QString>
+
+#include <csignal>
 
 #include <sys/resource.h>
 
@@ -62,9 +65,12 @@ int main(int argc, char** argv) {
       userInterface.OnStatusText = [&form](int durationMs, int panel, const std::string& text) {
         form.ShowStatusMessage(durationMs, panel, text);
       };
-      // The desktop session ends: close without questions, saving the pages.
+      // The desktop session is about to end: when it does (the session's
+      // quit, or SIGTERM), close without questions, saving the pages.
       QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
                        [&form](QSessionManager&) { form.SetShutdownPending(); });
+      TTerminationSignals termination({SIGTERM, SIGHUP});
+      termination.OnSignal = [&form](int) { form.EndSession(); };
       form.show();
       result = QApplication::exec();
       userInterface.OnStatusText = nullptr;

@@ -1037,6 +1037,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   Shutdown();
 }
 
+void TMainForm::EndSession() {
+  SetShutdownPending();
+  close();
+}
+
 void TMainForm::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;

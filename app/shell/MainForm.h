@@ -153,6 +153,9 @@ class TMainForm final : public QMainWindow {
   // The system announced a shut-down or log-off: close without questions,
   // saving the pages in place.
   void SetShutdownPending() { shutdownPending_ = true; }
+  // The session ends now (or the program was asked to end): close as with a
+  // pending shut-down, stopping a recording cleanly and saving the pages.
+  void EndSession();
 
   // The first-show work (maximise, placement, automatic start or scanTimer);
   // runs once, at the first show.

@@ -379,6 +379,21 @@ TEST_F(MainForm, ClosingKeepsThePageWhenItsSaveFails) {
   EXPECT_EQ(ReadWholeFile(file), before);
 }
 
+// The session ends (or SIGTERM came): no question, the edited page is
+// saved in place and the window closes.
+TEST_F(MainForm, TheEndOfTheSessionSavesEditedPagesInPlaceWithoutAsking) {
+  const std::string file = h->CopyFixture("own_tab.dat", "session.dat");
+  TProjectFrame* page = OpenWithEditedComment(file);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->IsModified());
+  Form().show();
+  Form().EndSession();
+  EXPECT_TRUE(h->Ui().messages.empty());
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(h->projects->PageCount(), 0);
+  EXPECT_NE(ReadWholeFile(file).find("filter changed"), std::string::npos) << "saved in place";
+}
+
 TEST(MainFormStart, AutoStartWithNothingToSearchShowsTheMessageAndStartsNoScan) {
   MainFormHarness h({"[Program]\nautoStart=1\nshowScanDialog=0\n", "", {}, nullptr});
   h.form->show();

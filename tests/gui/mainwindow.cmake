@@ -5,3 +5,7 @@ quorta_gui_test(gui_mainwindow_tests
   MainFormTest.cpp
   MainFormEndToEndTest.cpp)
 add_dependencies(gui_mainwindow_tests quorta-sim)
+# The real program ended by a signal while it records.
+quorta_gui_test(gui_program_end_tests ProgramEndTest.cpp)
+add_dependencies(gui_program_end_tests Quorta quorta-sim)
+target_compile_definitions(gui_program_end_tests PRIVATE QUORTA_PROGRAM_PATH="$<TARGET_FILE:Quorta>")

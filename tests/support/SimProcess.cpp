@@ -252,12 +252,13 @@ ProcessRun RunToExit(const std::string& executable, const std::vector<std::strin
   return RunWith(executable, args, [timeout](pid_t, const std::string&) { return timeout; });
 }
 
-ProcessRun RunAndSignalAfterOutput(const std::string& executable, const std::vector<std::string>& args,
-                                   const std::string& marker, int signal, std::chrono::milliseconds timeout) {
+ProcessRun RunAndSignalWhen(const std::string& executable, const std::vector<std::string>& args,
+                            const std::function<bool(const std::string& stdoutText)>& condition, int signal,
+                            std::chrono::milliseconds timeout) {
   return RunWith(executable, args, [&](pid_t pid, const std::string& outPath) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-      if (ReadTextFile(outPath).find(marker) != std::string::npos) {
+      if (condition(ReadTextFile(outPath))) {
         ::kill(pid, signal);
         break;
       }
@@ -266,6 +267,13 @@ ProcessRun RunAndSignalAfterOutput(const std::string& executable, const std::vec
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::max(deadline - Clock::now(), Clock::duration(std::chrono::seconds(10))));
   });
+}
+
+ProcessRun RunAndSignalAfterOutput(const std::string& executable, const std::vector<std::string>& args,
+                                   const std::string& marker, int signal, std::chrono::milliseconds timeout) {
+  return RunAndSignalWhen(
+      executable, args, [&marker](const std::string& out) { return out.find(marker) != std::string::npos; }, signal,
+      timeout);
 }
 
 SimRun RunSimToExit(const std::vector<std::string>& args, std::chrono::milliseconds timeout) {

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,12 @@ ProcessRun RunToExit(const std::string& executable, const std::vector<std::strin
 // sent `signal`; the result is how it ended after that.
 ProcessRun RunAndSignalAfterOutput(const std::string& executable, const std::vector<std::string>& args,
                                    const std::string& marker, int signal, std::chrono::milliseconds timeout);
+
+// As RunToExit, but once `condition` (given the standard output so far)
+// holds the program is sent `signal`; the result is how it ended after that.
+ProcessRun RunAndSignalWhen(const std::string& executable, const std::vector<std::string>& args,
+                            const std::function<bool(const std::string& stdoutText)>& condition, int signal,
+                            std::chrono::milliseconds timeout);
 
 // Runs quorta-sim with the given arguments and stdin at end of file (so a
 // good configuration stops at once) and waits for it to end; after the
