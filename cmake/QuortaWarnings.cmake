@@ -14,7 +14,12 @@ function(quorta_link_library target version_script)
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${QUORTA_INIFILES_DIR})
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # Every symbol resolved inside the library, except in a libFuzzer build:
+  # there the sanitizer and coverage runtime comes with the fuzz executable.
+  if(NOT QUORTA_LIBFUZZER)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # An executable of the portable folder: at the top of the build tree, finding

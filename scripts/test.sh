@@ -8,3 +8,9 @@ scripts/setup.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)" --timeout 300
+# The libFuzzer targets must keep building with clang (run them with
+# scripts/fuzz.sh); built only, as their corpora are replayed above.
+if [[ "$preset" == asan ]]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
+fi

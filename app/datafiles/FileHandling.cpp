@@ -632,6 +632,8 @@ int TQuorta_Datafile::ReadOwnHeader(TFileDataRec& rec, TDeviceList& devices, con
       rec.Interval = std::max(ReadNumberText(linkcommon::Trim(FieldAt(values, 0))), 0.0) * 1000.0;
     } else if (key == "DeviceCount") {
       lists.DeviceCount = IntegerOr(FieldAt(values, 0), -1);
+    } else if (key == "RecordCount") {
+      rec.AnnouncedRecordCount = IntegerOr(FieldAt(values, 0), -1);
     } else if (key == "Name") {
       rec.Separator = UsesSemicolons(line) ? ';' : '\t';
       lists.Names = std::move(values);

@@ -48,6 +48,10 @@ struct TFileDataRec {
   // XML recordings; also marks the first value channel hidden in a header.
   bool HasSubTimes = false;
   std::int32_t RecordCount = 0;
+  // The RecordCount line of an own file's header as read; -1 without one. A
+  // recording that ended abruptly (power loss) announces fewer records than
+  // it holds: loading reconciles RecordCount with the data lines.
+  std::int32_t AnnouncedRecordCount = -1;
   double Interval = 0;  // milliseconds between measurements
   std::int32_t Counter1 = 0;
   std::int32_t Counter2 = 0;

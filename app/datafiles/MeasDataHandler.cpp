@@ -363,6 +363,11 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   if (row < capacity) resizeRows(row);
   if (rowLines_.size() < rowLines_.capacity()) rowLines_.shrink_to_fit();
   rec.RecordCount = static_cast<std::int32_t>(row);
+  if (kind == Kind::Own && rec.AnnouncedRecordCount >= 0 && rec.AnnouncedRecordCount != rec.RecordCount) {
+    loadNote_ = settings_.GetText(5111) + " " + std::to_string(rec.RecordCount) + " / " +
+                std::to_string(rec.AnnouncedRecordCount);
+    if (OnProgressMessage) OnProgressMessage(loadNote_, 1);
+  }
   ShareStoredAsShown();
   ownProgress_.store(100);
   return 0;

@@ -658,5 +658,36 @@ TEST_F(DataHandlerTest, UpdateFileTimesTakesFirstAndLastRow) {
   EXPECT_EQ(file.rec.Interval, 120000.0 / 3);
 }
 
+// A recording cut off by a power loss announces fewer records than its data
+// lines: the loaded count is the lines', and the difference is reported.
+TEST_F(DataHandlerTest, TheHeadersRecordCountIsReconciledWithTheDataLines) {
+  const std::string original = testsupport::ReadTextFile(FixturePath("own_tab.dat"));
+  ASSERT_NE(original.find("RecordCount\t3\r\n"), std::string::npos);
+  const struct {
+    const char* what;
+    std::string header;
+    std::string note;
+  } cases[] = {
+      {"as announced", "RecordCount\t3\r\n", ""},
+      {"cut off while recording", "RecordCount\t0\r\n", " 3 / 0"},
+      {"more announced", "RecordCount\t5\r\n", " 3 / 5"},
+      {"no count in the header", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = original;
+    text.replace(text.find("RecordCount\t3\r\n"), std::string("RecordCount\t3\r\n").size(), c.header);
+    const std::string path = program.folder.Write("counted.dat", text);
+    LoadedFile file;
+    Load(path, file);
+    EXPECT_EQ(file.rec.RecordCount, 3) << c.what;
+    EXPECT_EQ(handler->RowCount(), 3) << c.what;
+    if (c.note.empty()) {
+      EXPECT_EQ(handler->LoadNote(), "") << c.what;
+    } else {
+      EXPECT_TRUE(handler->LoadNote().ends_with(c.note)) << c.what << ": " << handler->LoadNote();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorta
