@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
@@ -18,6 +22,7 @@
 
 using quorta::testsupport::ReadFileLines;
 using quorta::testsupport::RunAndSignalAfterOutput;
+using quorta::testsupport::RunAndSignalWhen;
 using quorta::testsupport::RunToExit;
 using quorta::testsupport::SimProcess;
 using quorta::testsupport::TempDir;
@@ -109,6 +114,69 @@ TEST_F(CliRecording, CtrlCOrSigtermEndsTheRecordingWithTheFileComplete) {
     const auto info = Cli({"info", data, "--json"});
     EXPECT_EQ(info.exitCode, 0) << info.stderrText;
   }
+}
+
+// Power loss: the recording killed outright at random moments around the
+// start of the file and its first lines (fixed seeds). Every line reported
+// as measured is in the file, at most the last line is incomplete, and info
+// opens the file with the lines it holds.
+TEST_F(CliRecording, KilledAtRandomMomentsTheFileKeepsEveryReportedLine) {
+  static const std::regex kDataLine(R"(^\d\d\.\d\d\.\d{4}\t\d\d:\d\d:\d\d(\t[^\t]*)+$)");
+  int withLines = 0;
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 2500)(random));
+    const std::string data = dir_.File("killed" + std::to_string(seed) + ".dat");
+    const auto killedRun = [&] {
+      std::optional<std::chrono::steady_clock::time_point> columnsShown;
+      return RunAndSignalWhen(
+          QUORTA_CLI_PATH, {"record", "--interval", "10", "--scan-ini", ScanIni(), "--out", data},
+          [&](const std::string& out) {
+            if (!columnsShown && out.find("Time\t") != std::string::npos) {
+              columnsShown = std::chrono::steady_clock::now();
+            }
+            return columnsShown && std::chrono::steady_clock::now() - *columnsShown >= delay;
+          },
+          SIGKILL, std::chrono::seconds(60));
+    };
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(delay.count()) + " ms after the start");
+    // A sensor killed in the middle of its first exchange may stay busy for
+    // a moment, as after any power loss: the scan finds it a little later.
+    auto run = killedRun();
+    for (int retry = 0; retry < 5 && run.exitCode == 1 && run.stderrText.find("no device found") != std::string::npos;
+         ++retry) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      run = killedRun();
+    }
+    ASSERT_EQ(run.exitCode, 128 + SIGKILL) << run.stderrText;
+    const int reported = static_cast<int>(std::count(run.stdoutText.begin(), run.stdoutText.end(), '\n')) - 1;
+    if (!std::filesystem::exists(data) || std::filesystem::file_size(data) == 0) {
+      EXPECT_EQ(reported, 0) << "lines reported without a file";
+      continue;
+    }
+    const std::string text = quorta::testsupport::ReadTextFile(data);
+    const std::vector<std::string> lines = ReadFileLines(data);
+    // A line cut by the kill has no line end; only the last one may be.
+    const bool lastCut = !text.ends_with("\r\n");
+    int complete = 0;
+    for (std::size_t i = 0; i + (lastCut ? 1 : 0) < lines.size(); ++i) {
+      if (std::regex_match(lines[i], kDataLine)) ++complete;
+    }
+    EXPECT_GE(complete, reported) << text;
+    withLines += complete > 0 ? 1 : 0;
+
+    const auto info = RunToExit(QUORTA_CLI_PATH, {"info", data}, std::chrono::seconds(60));
+    ASSERT_EQ(info.exitCode, 0) << info.stderrText << "\n" << text;
+    const auto counts = [&info](int records) {
+      return info.stdoutText.find("records   " + std::to_string(records) + "\n") != std::string::npos;
+    };
+    EXPECT_TRUE(counts(complete) || (lastCut && counts(complete + 1))) << info.stdoutText;
+    if (complete > 0) {
+      EXPECT_NE(info.stderrText.find(" / 0"), std::string::npos)
+          << "the header still announces no records: " << info.stderrText;
+    }
+  }
+  EXPECT_GT(withLines, 0) << "some kills came after the first line";
 }
 
 TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
