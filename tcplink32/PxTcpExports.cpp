@@ -5,7 +5,8 @@
 // A request that had to open its connection closes it again at its end.
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
+#include <optional>
 
 #include "linkcommon/LinkText.h"
 #include "tcplink32/ExportFrame.h"
@@ -49,13 +50,32 @@ std::optional<std::string> ReadValues(TRequest& request, TPxSession& session, co
   return values;
 }
 
-// The bus address of a "9 33" answer, 1 when it holds no number.
-std::int32_t BusAddressOf(const std::string& answer) {
+// The bus address of a "9 33" answer: two words, then the address. An answer
+// without it (garbled, or cut short) gives nothing, so the caller reports it
+// instead of passing off a made-up address.
+std::optional<std::int32_t> BusAddressOf(const std::string& answer) {
+  if (std::count(answer.begin(), answer.end(), ' ') < 2) return std::nullopt;
   std::string rest = answer;
   px::TakeWord(rest);
   px::TakeWord(rest);
   const auto address = px::ReadInteger(rest);
-  return address && *address >= INT32_MIN && *address <= INT32_MAX ? static_cast<std::int32_t>(*address) : 1;
+  if (!address || *address < INT32_MIN || *address > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(*address);
+}
+
+// The address the device reports, or 1 with 32 (no exchange) or 35 (no address in the answer).
+std::int32_t ReadBusAddress(TRequest& request, TPxSession& session) {
+  const auto answer = session.Send("9 33");
+  if (!answer.Ok()) {
+    request.SetError(px::kNoConnection);
+    return 1;
+  }
+  const auto address = BusAddressOf(answer.text);
+  if (!address) {
+    request.SetError(px::kMalformed);
+    return 1;
+  }
+  return *address;
 }
 
 template <typename Body>
@@ -212,14 +232,8 @@ const char* SetMeasuringState_PXTCP(const char* host, std::int32_t port, std::in
 }
 
 std::int32_t GetBusAddress_PXTCP(const char* host, std::int32_t port, std::int32_t* err) {
-  return PxNumber("GetBusAddress_PXTCP", host, port, err, 1, [&](TRequest& request, TPxSession& session) {
-    const auto answer = session.Send("9 33");
-    if (!answer.Ok()) {
-      request.SetError(px::kNoConnection);
-      return 1;
-    }
-    return BusAddressOf(answer.text);
-  });
+  return PxNumber("GetBusAddress_PXTCP", host, port, err, 1,
+                  [&](TRequest& request, TPxSession& session) { return ReadBusAddress(request, session); });
 }
 
 std::int32_t SetBusAddress_PXTCP(const char* host, std::int32_t port, std::int32_t newAddress, std::int32_t* err) {
@@ -229,14 +243,12 @@ std::int32_t SetBusAddress_PXTCP(const char* host, std::int32_t port, std::int32
       return 1;
     }
     return PxNumber("SetBusAddress_PXTCP", host, port, err, 1, [&](TRequest& request, TPxSession& session) {
-      const auto written = session.Send("8 33 " + std::to_string(newAddress));
-      const auto answer = written.Ok() ? session.Send("9 33") : written;
-      if (!answer.Ok()) {
+      if (!session.Send("8 33 " + std::to_string(newAddress)).Ok()) {
         request.SetError(px::kNoConnection);
         return 1;
       }
-      const std::int32_t address = BusAddressOf(answer.text);
-      if (address != newAddress) request.SetError(px::kNoConnection);
+      const std::int32_t address = ReadBusAddress(request, session);
+      if (request.Error() == px::kOk && address != newAddress) request.SetError(px::kNoConnection);
       return address;
     });
   });
