@@ -3,5 +3,6 @@
 quorta_gui_test(gui_mainwindow_tests
   MainFormRulesTest.cpp
   MainFormTest.cpp
-  MainFormEndToEndTest.cpp)
+  MainFormEndToEndTest.cpp
+  MainFormPxTcpTest.cpp)
 add_dependencies(gui_mainwindow_tests quorta-sim)
