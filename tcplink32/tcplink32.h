@@ -232,6 +232,19 @@ TCPLINK32_API const char* SearchOneDevice_PXTCP(const char* host, int32_t port, 
 /* "<code>: <text>" from the PXTCP text table (107 reads as 16, codes outside 0..71 as 17). */
 TCPLINK32_API const char* GetErrorStateText_PXTCP(int32_t code);
 
+/* The PXTCP settings dialog: element, option and range lists of a page
+ * (section) for the device's identity text, the dialog's texts (language 0
+ * English, 1 German), and the page's values read from and written to the
+ * device. SetDataList_PXTCP returns 0, or the number of the dialog text that
+ * says why the values were refused (150 to 155). */
+TCPLINK32_API const char* GetElementList_PXTCP(const char* identity, int32_t section);
+TCPLINK32_API const char* GetOptionList_PXTCP(const char* identity, int32_t section);
+TCPLINK32_API const char* GetRangeList_PXTCP(const char* identity, int32_t section);
+TCPLINK32_API const char* GetDeviceText_PXTCP(int32_t textNumber, int32_t language);
+TCPLINK32_API const char* GetDataList_PXTCP(const char* host, int32_t port, int32_t section, int32_t* err);
+TCPLINK32_API int32_t SetDataList_PXTCP(const char* host, int32_t port, int32_t section, const char* dataList,
+                                        int32_t* err);
+
 #ifdef __cplusplus
 }
 #endif
