@@ -1,7 +1,6 @@
 // Scanning and measuring a PXTCP particle sensor through the program's scan
 // and measuring threads and the network link library, against quorta-sim's
-// PXTCP device on its own loopback address (the scan asks PXTCP devices on
-// port 49322).
+// PXTCP device on loopback (the scan asks PXTCP devices on port 49322).
 
 #include "tests/acquisition/AcquisitionFixture.h"
 #include "platform/MainThreadDispatcher.h"
@@ -19,10 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kAddress = "127.0.0.46";
-
-const std::string kSensor = R"json({"gateways":[
-  {"protocol":"pxtcp","listen":"127.0.0.46:49322",
+// Each test on an address of its own: tests run at the same time, and PXTCP devices are always on port 49322.
+std::string Sensor(const std::string& address) {
+  std::string config = R"json({"gateways":[
+  {"protocol":"pxtcp","listen":"ADDRESS:49322",
    "sensor":{"model":"PX 51","series":"ST","version":"V4.05",
      "parameters":{"5":"5112345","6":"OEM","7":"2024-03-01","52":0,"53":250,"54":"Pressure","59":""},
      "values":[{"generator":{"kind":"constant","value":8000}},{"generator":{"kind":"constant","value":1200}},
@@ -30,10 +29,13 @@ const std::string kSensor = R"json({"gateways":[
                {"generator":{"kind":"constant","value":155.5},"decimals":2},
                {"generator":{"kind":"constant","value":12.25},"decimals":2}],
      "status":[0,1,1]}}]})json";
+  config.replace(config.find("ADDRESS"), 7, address);
+  return config;
+}
 
 class SimPxTcpAcquisition : public ::testing::Test, protected testing::AcquisitionFixture {
  protected:
-  SimPxTcpAcquisition() : sim_(kSensor) {}
+  void StartSensor(const std::string& address) { sim_ = std::make_unique<testsupport::SimProcess>(Sensor(address)); }
   ~SimPxTcpAcquisition() override { LibraryLinks().CloseAll(); }
 
   TDeviceList& Scan(const std::string& iniText) {
@@ -51,19 +53,21 @@ class SimPxTcpAcquisition : public ::testing::Test, protected testing::Acquisiti
     return manager_->Devices();
   }
 
-  testsupport::SimProcess sim_;
+  std::unique_ptr<testsupport::SimProcess> sim_;
   TLoopDispatcher dispatcher_;
   std::unique_ptr<TScanSettings> scan_;
   std::unique_ptr<TScanManager> manager_;
 };
 
 TEST_F(SimPxTcpAcquisition, SensorIsFoundWithItsChannelsAndMeasured) {
-  TDeviceList& devices = Scan("[127.0.0.46]\nMode=1\nProtocol=3\n");
+  const std::string address = "127.0.46.1";
+  StartSensor(address);
+  TDeviceList& devices = Scan("[" + address + "]\nMode=1\nProtocol=3\n");
   ASSERT_EQ(devices.Count(), 1);
   const TAbstractDevice* device = devices.Get(0);
   EXPECT_EQ(device->GetSensorID(), "PX51 V4.05");
   EXPECT_EQ(device->GetProtocol() & kProtocolMask, pnPXTCP);
-  EXPECT_EQ(device->GetAddressText(), kAddress);
+  EXPECT_EQ(device->GetAddressText(), address);
   EXPECT_EQ(device->GetPort(), 49322);
   EXPECT_EQ(device->GetSerialText(), "5112345");
   ASSERT_EQ(device->GetChannelCount(), 6) << "four ranges, the flow and one named additional channel";
@@ -74,7 +78,7 @@ TEST_F(SimPxTcpAcquisition, SensorIsFoundWithItsChannelsAndMeasured) {
   EXPECT_EQ(device->GetMaskText(), "PX51 V4.05\r6\r0\r0\r0\r0\r2\r2\r");
 
   ASSERT_TRUE(PrepareMeasuring(devices, Settings(), LibraryLinks()));
-  EXPECT_EQ(IsConnectionOpened_KTP(kAddress, 49322), 1) << "the recording keeps its connection";
+  EXPECT_EQ(IsConnectionOpened_KTP(address.c_str(), 49322), 1) << "the recording keeps its connection";
   TSimulatedClock clock(*TryEncodeDateTime({2026, 12, 12, 12, 0, 0, 0}));
   TMeasThread thread(devices, 10000, clock.Now(), TMeasEnvironment{&Settings(), nullptr, &dispatcher_, &clock});
   thread.OnMeasured = [&](int n, TDateTime) {
@@ -92,13 +96,14 @@ TEST_F(SimPxTcpAcquisition, SensorIsFoundWithItsChannelsAndMeasured) {
 }
 
 TEST_F(SimPxTcpAcquisition, ASilentSensorIsNotFoundAndALostOneLosesItsValues) {
-  ASSERT_EQ(sim_.Send("netfault 49322 silent"), "OK");
-  EXPECT_EQ(Scan("[127.0.0.46]\nMode=1\nProtocol=3\n").Count(), 0);
-  ASSERT_EQ(sim_.Send("netfault 49322 none"), "OK");
-  TDeviceList& devices = Scan("[127.0.0.46]\nMode=1\nProtocol=3\n");
+  StartSensor("127.0.46.2");
+  ASSERT_EQ(sim_->Send("netfault 49322 silent"), "OK");
+  EXPECT_EQ(Scan("[127.0.46.2]\nMode=1\nProtocol=3\n").Count(), 0);
+  ASSERT_EQ(sim_->Send("netfault 49322 none"), "OK");
+  TDeviceList& devices = Scan("[127.0.46.2]\nMode=1\nProtocol=3\n");
   ASSERT_EQ(devices.Count(), 1);
   ASSERT_TRUE(PrepareMeasuring(devices, Settings(), LibraryLinks()));
-  ASSERT_EQ(sim_.Send("netfault 49322 garbage"), "OK");
+  ASSERT_EQ(sim_->Send("netfault 49322 garbage"), "OK");
   TSimulatedClock clock(*TryEncodeDateTime({2026, 12, 12, 12, 0, 0, 0}));
   TMeasThread thread(devices, 10000, clock.Now(), TMeasEnvironment{&Settings(), nullptr, &dispatcher_, &clock});
   thread.OnMeasured = [&](int n, TDateTime) {

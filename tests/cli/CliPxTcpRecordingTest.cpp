@@ -1,5 +1,5 @@
-// quorta-cli scans and records a PXTCP particle sensor of quorta-sim on its
-// own loopback address (PXTCP devices are asked on port 49322).
+// quorta-cli scans and records a PXTCP particle sensor of quorta-sim on
+// loopback (PXTCP devices are asked on port 49322).
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,25 @@ using quorta::testsupport::TempDir;
 
 namespace {
 
-const std::string kSensor = R"json({"gateways":[
-  {"protocol":"pxtcp","listen":"127.0.0.47:49322",
+// Each test on an address of its own: tests run at the same time, and PXTCP devices are always on port 49322.
+std::string Sensor(const std::string& address) {
+  std::string config = R"json({"gateways":[
+  {"protocol":"pxtcp","listen":"ADDRESS:49322",
    "sensor":{"model":"LU 41","series":"ST","version":"V2.10","parameters":{"5":"4100077","6":"","7":""},
      "values":[{"generator":{"kind":"constant","value":8000}},{"generator":{"kind":"constant","value":1200}},
                {"generator":{"kind":"constant","value":150}},{"generator":{"kind":"constant","value":20}},
                {"generator":{"kind":"constant","value":155.5},"decimals":2}],
      "status":[0,1,1]}}]})json";
+  config.replace(config.find("ADDRESS"), 7, address);
+  return config;
+}
 
 class CliPxTcpRecording : public ::testing::Test {
  protected:
-  CliPxTcpRecording() : sim_(kSensor) { std::ofstream(ScanIni()) << "[127.0.0.47]\nMode=1\nProtocol=3\n"; }
+  void StartSensor(const std::string& address) {
+    sim_ = std::make_unique<SimProcess>(Sensor(address));
+    std::ofstream(ScanIni()) << "[" << address << "]\nMode=1\nProtocol=3\n";
+  }
 
   std::string ScanIni() const { return dir_.File("scan.ini"); }
   quorta::testsupport::ProcessRun Cli(const std::vector<std::string>& args) {
@@ -35,15 +43,16 @@ class CliPxTcpRecording : public ::testing::Test {
   }
 
   TempDir dir_;
-  SimProcess sim_;
+  std::unique_ptr<SimProcess> sim_;
 };
 
 }  // namespace
 
 TEST_F(CliPxTcpRecording, ScanAndRecordAPxTcpSensor) {
+  StartSensor("127.0.47.1");
   const auto scan = Cli({"scan", "--scan-ini", ScanIni()});
   ASSERT_EQ(scan.exitCode, 0) << scan.stderrText;
-  EXPECT_NE(scan.stdoutText.find("LU41 V2.10  serial 4100077  at 127.0.0.47:49322\n"), std::string::npos)
+  EXPECT_NE(scan.stdoutText.find("LU41 V2.10  serial 4100077  at 127.0.47.1:49322\n"), std::string::npos)
       << scan.stdoutText;
   EXPECT_NE(scan.stdoutText.find("  Flow         ml/min   0 .. 150  (2 decimals)\n"), std::string::npos);
 
@@ -68,7 +77,7 @@ TEST_F(CliPxTcpRecording, ScanAndRecordAPxTcpSensor) {
     const auto it = std::find_if(file.begin(), file.end(), [&](const std::string& l) { return l.starts_with(key + "\t"); });
     return it == file.end() ? std::string("(missing)") : it->substr(key.size() + 1);
   };
-  EXPECT_EQ(value("Address"), "127.0.0.47");
+  EXPECT_EQ(value("Address"), "127.0.47.1");
   EXPECT_EQ(value("Port"), "49322");
   EXPECT_EQ(value("Protocol"), "3");
   const auto dataMark = std::find(file.begin(), file.end(), "*Data*");
@@ -82,7 +91,8 @@ TEST_F(CliPxTcpRecording, ScanAndRecordAPxTcpSensor) {
 }
 
 TEST_F(CliPxTcpRecording, ASilentSensorIsNotFound) {
-  ASSERT_EQ(sim_.Send("netfault 49322 silent"), "OK");
+  StartSensor("127.0.47.2");
+  ASSERT_EQ(sim_->Send("netfault 49322 silent"), "OK");
   const auto scan = Cli({"scan", "--scan-ini", ScanIni()});
   EXPECT_EQ(scan.exitCode, 1);
   EXPECT_NE(scan.stderrText.find("no device found"), std::string::npos) << scan.stderrText;

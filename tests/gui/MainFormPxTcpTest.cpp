@@ -22,7 +22,7 @@ namespace {
 using A = TMainAction;
 
 const std::string kSensor = R"json({"gateways":[
-  {"protocol":"pxtcp","listen":"127.0.0.49:49322",
+  {"protocol":"pxtcp","listen":"127.0.49.1:49322",
    "sensor":{"model":"PX 52","series":"ST","version":"V1.20","parameters":{"5":"5200001","6":"","7":""},
      "values":[{"generator":{"kind":"constant","value":31000}},{"generator":{"kind":"constant","value":9000}},
                {"generator":{"kind":"constant","value":700}},{"generator":{"kind":"constant","value":90}},
@@ -37,7 +37,7 @@ class MainFormPxTcp : public ::testing::Test {
     MainFormOptions options;
     options.ini = "[Program]\nshowScanDialog=0\nautoStart=0\n[Measurement]\ninterval=10\ndataDirectory=" +
                   data_.Path() + "\n";
-    options.scanIni = "[127.0.0.49]\nMode=1\nProtocol=3\n";
+    options.scanIni = "[127.0.49.1]\nMode=1\nProtocol=3\n";
     options.clock = &clock_;
     return options;
   }
@@ -74,7 +74,7 @@ TEST_F(MainFormPxTcp, ScanAndRecordThroughTheWindow) {
   ASSERT_EQ(measuring->Devices().Count(), 1);
   const TAbstractDevice* device = measuring->Devices().Get(0);
   EXPECT_EQ(device->GetSensorID(), "PX52 V1.20");
-  EXPECT_EQ(device->GetDescription(), "127.0.0.49:49322");
+  EXPECT_EQ(device->GetDescription(), "127.0.49.1:49322");
   EXPECT_EQ(device->GetChannelCount(), 5);
 
   form.UpdateActions();

@@ -49,7 +49,8 @@ const std::vector<Device> kDevices{
     {"px51_1250", "PX51", "V12.50", kPx5Parameters, kFiveValues},
     {"px52", "PX52", "V1.20", R"("5": "5200001", "6": "", "7": "")",
      {Constant(390), Constant(0), Constant(0), Constant(0), Constant(90, 2)}},
-    {"lu41", "LU 41", "V2.10", R"("5": "4100077", "6": "Cal", "7": "2023-11-30")", kFiveValues},
+    {"lu41", "LU 41", "V2.10",
+     R"("5": "4100077", "6": "Cal", "7": "2023-11-30", "8": 60, "32": 1, "99": 3, "31": 30, "41": 1)", kFiveValues},
     {"lu62", "LU62", "V1.05", R"("5": "6200002", "6": "", "7": "")",
      {Constant(7640), Constant(3996), Constant(712), Constant(126), Constant(24), Constant(2), Constant(300.5, 1)}},
 };
@@ -254,6 +255,42 @@ TEST_F(PxTcpSimTest, GatewayFaultsGiveCodesAndTheDeviceRecovers) {
   std::int32_t err = -1;
   EXPECT_STREQ(SearchOneDevice_PXTCP(kHost, port, &err), "PX51 V3.99");
   EXPECT_EQ(err, 0);
+}
+
+TEST_F(PxTcpSimTest, SettingsPagesAreReadAndWrittenThroughTheDeviceParameters) {
+  const int port = Port("lu41");
+  std::int32_t err = -1;
+  EXPECT_STREQ(GetDataList_PXTCP(kHost, port, 2, &err), "3\r60\r0\r1");
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(GetDataList_PXTCP(kHost, port, 32, &err), "1\r30\r0") << "M4 standard on, test cycle 30 min";
+
+  // M4 limits: lower 10, 8, 6 and upper 20, 15, 12 (16-bit values) fall as the standard asks.
+  EXPECT_EQ(SetDataList_PXTCP(kHost, port, 43, "10\r0\r8\r0\r6\r0\r20\r0\r15\r0\r12\r0", &err), 0);
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(GetDataList_PXTCP(kHost, port, 43, &err), "10\r0\r8\r0\r6\r0\r20\r0\r15\r0\r12\r0");
+  EXPECT_EQ(SetDataList_PXTCP(kHost, port, 43, "10\r0\r12\r0\r6\r0\r20\r0\r15\r0\r12\r0", &err), 152);
+  EXPECT_STREQ(GetDataList_PXTCP(kHost, port, 43, &err), "10\r0\r8\r0\r6\r0\r20\r0\r15\r0\r12\r0")
+      << "refused limits are not written";
+
+  // An empty designation of measuring point 1 is written as two blanks.
+  std::string empty = "0";
+  for (int i = 1; i < 21; ++i) empty += "\r0";
+  EXPECT_EQ(SetDataList_PXTCP(kHost, port, 10, empty.c_str(), &err), 0);
+  const std::string designation = GetDataList_PXTCP(kHost, port, 10, &err);
+  EXPECT_EQ(designation.substr(0, 8), "32\r32\r0\r");
+
+  EXPECT_STREQ(GetDeviceText_PXTCP(151, 0), "Could not set parameter! Please retry command.");
+  EXPECT_STREQ(GetDeviceText_PXTCP(151, 1), "Parameter konnte nicht gesetzt werden! Bitte Befehl wiederholen.");
+  EXPECT_STREQ(GetDeviceText_PXTCP(151, 2), "");
+  EXPECT_STREQ(GetRangeList_PXTCP("LU41 V2.10", 2), "0\r0\r160\r5\r60\r0");
+  EXPECT_STREQ(GetOptionList_PXTCP("LU41 V2.10", 0), "0\r15\r0\r0");
+  EXPECT_NE(std::string(GetElementList_PXTCP("LU41 V2.10", 2)), "");
+
+  ASSERT_EQ(sim_.Send("netfault " + std::to_string(port) + " silent"), "OK");
+  EXPECT_STREQ(GetDataList_PXTCP(kHost, port, 2, &err), "");
+  EXPECT_EQ(err, 34) << "the identification brought nothing";
+  EXPECT_EQ(SetDataList_PXTCP(kHost, port, 43, "10\r0\r8\r0\r6\r0\r20\r0\r15\r0\r12\r0", &err), 151);
+  EXPECT_EQ(err, 34);
 }
 
 TEST(PxTcpNoPeer, ARequestWithoutPeerReports32) {
