@@ -4,11 +4,14 @@
 // chart, grid and data file, and stops.
 
 #include "shell/DataFrame.h"
+#include "shell/DeviceTreeFrame.h"
 #include "tests/gui/MainFormFixture.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempDir.h"
 #include "shell/StartScanForm.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QTableView>
 #include <QTimer>
 
@@ -76,6 +79,13 @@ TEST_F(MainFormPxTcp, ScanAndRecordThroughTheWindow) {
   EXPECT_EQ(device->GetSensorID(), "PX52 V1.20");
   EXPECT_EQ(device->GetDescription(), "127.0.49.1:49322");
   EXPECT_EQ(device->GetChannelCount(), 5);
+  TDeviceTreeFrame* tree = measuring->DeviceTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->BranchCount(), 1);
+  EXPECT_NE(tree->NameLabel(0)->text().toStdString().find("PX52 V1.20"), std::string::npos)
+      << tree->NameLabel(0)->text().toStdString();
+  EXPECT_NE(tree->ChannelLabel(0, 4)->text().toStdString().find("Flow"), std::string::npos)
+      << tree->ChannelLabel(0, 4)->text().toStdString();
 
   form.UpdateActions();
   ASSERT_TRUE(form.Action(A::StartMeasuring)->isEnabled());
@@ -94,6 +104,7 @@ TEST_F(MainFormPxTcp, ScanAndRecordThroughTheWindow) {
   };
   EXPECT_TRUE(h_.WaitFor(flowInGrid, 30s)) << "the grid shows the flow";
   EXPECT_EQ(device->GetStateText(), "1: new measuring is done");
+  EXPECT_EQ(tree->DeviceStatus(0), dcsOk) << tree->StatusHint(0);
 
   form.UpdateActions();
   form.Trigger(A::StopMeasuring);
