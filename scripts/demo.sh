@@ -25,12 +25,12 @@ for _ in $(seq 100); do
 done
 grep -q READY "$build/sim.out" || { echo "simulator did not start" >&2; exit 1; }
 
-echo "== Simulator running: a QLX bus on COM3 ($comports), a KTP gateway on 127.0.0.1:5000, a QLXTCP gateway on 127.0.0.2:10002"
+echo "== Simulator running: a QLX bus on COM3 ($comports), a KTP gateway on 127.0.0.1:5000, a QLXTCP gateway on 127.0.0.2:10002, a PXTCP sensor on 127.0.0.3:49322"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   # The program's own scan settings, unless the user has made some: the
-  # particle counter on COM3, the sensor behind the KTP gateway and the
-  # QLXTCP gateway.
+  # particle counter on COM3, the sensor behind the KTP gateway, the
+  # QLXTCP gateway and the PXTCP sensor.
   [[ -f "$build/INIFiles/scan.ini" ]] || cp dist/sim/demo-scan.ini "$build/INIFiles/scan.ini"
   echo "== Quorta (close its window to end the demo)"
   "$build/Quorta"

@@ -60,6 +60,7 @@ NetGateway::NetGateway(const GatewayConfig& config, std::uint64_t seed)
   for (std::size_t i = 0; i < config_.sensors.size(); ++i)
     sensors_.emplace_back(config_.sensors[i], seed + 1 + i, SimClock::now());
   if (config_.counter) counter_.emplace(*config_.counter, seed, false);
+  if (config_.pxtcp) pxtcp_.emplace(*config_.pxtcp, seed, SimClock::now());
   registers_ = config_.registers;
   listen_ = FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!listen_.IsOpen()) Fail("socket");
@@ -275,6 +276,34 @@ void NetGateway::OnKodraFrame(Client& client, const linkcommon::kodra::Frame& fr
   Send(client, bytes);
 }
 
+void NetGateway::OnPxCommand(Client& client, const std::string& command) {
+  if (!pxtcp_) return;
+  NetFault fault;
+  std::string answer;
+  {
+    std::lock_guard lock(mutex_);
+    fault = fault_;
+    answer = pxtcp_->Answer(command, SimClock::now());
+  }
+  switch (fault) {
+    case NetFault::silent: return;
+    case NetFault::reset: ResetConnection(client); return;
+    case NetFault::garbage: {
+      // Printable bytes without blanks or quotes: no word and no field to take.
+      std::uniform_int_distribution<int> value('#', '~');
+      for (auto& c : answer) c = static_cast<char>(value(random_));
+      break;
+    }
+    case NetFault::cut:
+      Send(client, answer.substr(0, answer.size() / 2));
+      client.fd.Close();
+      client.closing = true;
+      return;
+    default: break;
+  }
+  Send(client, answer);
+}
+
 void NetGateway::Run() {
   while (!stop_) {
     std::vector<pollfd> fds{{wakeRead_.Get(), POLLIN, 0}, {listen_.Get(), POLLIN, 0}};
@@ -323,6 +352,12 @@ void NetGateway::Receive(Client& client) {
     }
     return;
   }
+  if (config_.protocol == NetProtocol::pxtcp) {
+    // A command is written in one piece without terminator: what one read
+    // brings is one command (loopback delivers a short write whole).
+    OnPxCommand(client, std::string(bytes.begin(), bytes.end()));
+    return;
+  }
   if (config_.protocol == NetProtocol::gwa5 || config_.protocol == NetProtocol::gwd9) {
     for (const auto& adu : client.modbusDecoder.Feed(bytes)) {
       if (client.closing) return;
@@ -360,6 +395,8 @@ void NetGateway::OnKtpFrame(Client& client, const std::string& body) {
     case NetFault::wrongService: chunk.codes.m += 1; break;
     case NetFault::badCrc:
     case NetFault::exception:
+    case NetFault::garbage:
+    case NetFault::cut:
     case NetFault::none: break;
   }
   std::string frame = ktp::EncodeFrame(chunk.codes, chunk.data);

@@ -3,7 +3,7 @@
 // device itself answers the KTP services; service 256 passes QLX frames to the
 // sensors behind it) or a QLXTCP gateway (QLX frames to '+' reach the gateway,
 // to a..z its sensors), a KODRA counter behind the TCP header, or the Modbus
-// address registers of a GW-A-5 or GW-D-9. A thread sleeps in poll() on the listening socket, the
+// address registers of a GW-A-5 or GW-D-9, or a PXTCP device. A thread sleeps in poll() on the listening socket, the
 // clients and a wake pipe. Faults of the gateway shape its answers.
 
 #include <atomic>
@@ -22,6 +22,7 @@
 #include "linkcommon/KtpResponder.h"
 #include "sim/KodraCounter.h"
 #include "sim/PseudoTerminal.h"
+#include "sim/PxTcpSensor.h"
 #include "linkcommon/QlxFrame.h"
 #include "sim/SimConfig.h"
 #include "sim/SimSensor.h"
@@ -68,6 +69,7 @@ class NetGateway {
   void OnQlxFrame(Client& client, const linkcommon::qlx::Frame& frame);
   void OnKodraFrame(Client& client, const linkcommon::kodra::Frame& frame);
   void OnModbusAdu(Client& client, const linkcommon::modbus::Adu& adu);
+  void OnPxCommand(Client& client, const std::string& command);
   void Send(Client& client, std::span<const std::uint8_t> bytes);
   void Send(Client& client, const std::string& text);
   void ResetConnection(Client& client);
@@ -82,6 +84,7 @@ class NetGateway {
   SimSensor device_;
   std::vector<SimSensor> sensors_;
   std::optional<KodraCounter> counter_;
+  std::optional<PxTcpSensor> pxtcp_;
   std::vector<std::uint16_t> registers_;
   RandomSource random_;
   std::list<Client> clients_;

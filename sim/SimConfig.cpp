@@ -427,12 +427,51 @@ BusConfig ReadBus(const json& value, const std::string& path) {
   return bus;
 }
 
+PxTcpSensorConfig ReadPxTcpSensor(const json& value, const std::string& path) {
+  ObjectReader reader(value, path);
+  PxTcpSensorConfig sensor;
+  sensor.model = ObjectReader::WireTextValue(reader.Require("model"), reader.PathOf("model"), 40);
+  sensor.series = reader.WireText("series", "", 40);
+  sensor.version = ObjectReader::WireTextValue(reader.Require("version"), reader.PathOf("version"), 40);
+  if (const json* parameters = reader.Find("parameters")) {
+    if (!parameters->is_object()) ObjectReader::Fail(reader.PathOf("parameters"), "expected an object by parameter number");
+    for (const auto& [key, parameter] : parameters->items()) {
+      const std::string parameterPath = reader.PathOf("parameters") + "." + key;
+      const int number = NumberKey(key, parameterPath, 999);
+      if (parameter.is_string())
+        sensor.parameters[number] = {true, ObjectReader::WireTextValue(parameter, parameterPath, 64)};
+      else
+        sensor.parameters[number] = {false, std::to_string(ObjectReader::IntegerValue(
+                                                parameter, parameterPath, INT32_MIN, INT32_MAX))};
+    }
+  }
+  const json& values = RequireArray(reader, "values");
+  if (values.empty() || values.size() > 10) ObjectReader::Fail(reader.PathOf("values"), "expected 1 to 10 values");
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    ObjectReader valueReader(values[i], Indexed(reader.PathOf("values"), i));
+    PxTcpValueConfig config;
+    config.generator = ReadGenerator(valueReader.Require("generator"), valueReader.PathOf("generator"));
+    config.decimals = static_cast<int>(valueReader.Integer("decimals", 0, 0, 6));
+    valueReader.Finish();
+    sensor.values.push_back(config);
+  }
+  if (const json* status = reader.Find("status")) {
+    if (!status->is_array() || status->size() != 3)
+      ObjectReader::Fail(reader.PathOf("status"), "expected the error word, the state word and the measuring word");
+    for (std::size_t i = 0; i < 3; ++i)
+      sensor.status[i] = ObjectReader::IntegerValue((*status)[i], Indexed(reader.PathOf("status"), i), 0, 65535);
+  }
+  sensor.updatePeriod = std::chrono::milliseconds(reader.Integer("updateMs", 1000, 1, 3600000));
+  reader.Finish();
+  return sensor;
+}
+
 void ReadGatewayFault(ObjectReader& reader, GatewayConfig& gateway) {
   if (const json* fault = reader.Find("fault")) {
     const auto parsed = fault->is_string() ? ParseNetFault(fault->get<std::string>()) : std::nullopt;
     if (!parsed)
       ObjectReader::Fail(reader.PathOf("fault"), fault->dump() + " is not a network fault (none, badcrc, wrongoffset, "
-                                                                 "wrongservice, silent, reset, exception)");
+                                                                 "wrongservice, silent, reset, exception, garbage, cut)");
     gateway.fault = *parsed;
   }
 }
@@ -446,9 +485,10 @@ GatewayConfig ReadGateway(const json& value, const std::string& path) {
   else if (protocol == "kodratcp") gateway.protocol = NetProtocol::kodratcp;
   else if (protocol == "gwa5") gateway.protocol = NetProtocol::gwa5;
   else if (protocol == "gwd9") gateway.protocol = NetProtocol::gwd9;
+  else if (protocol == "pxtcp") gateway.protocol = NetProtocol::pxtcp;
   else
     ObjectReader::Fail(reader.PathOf("protocol"),
-                       protocol.dump() + " is not a protocol (ktp, qlxtcp, kodratcp, gwa5, gwd9)");
+                       protocol.dump() + " is not a protocol (ktp, qlxtcp, kodratcp, gwa5, gwd9, pxtcp)");
   const json& listen = reader.Require("listen");
   const std::string text = listen.is_string() ? listen.get<std::string>() : "";
   const auto colon = text.rfind(':');
@@ -468,6 +508,12 @@ GatewayConfig ReadGateway(const json& value, const std::string& path) {
   gateway.port = port;
   if (gateway.protocol == NetProtocol::kodratcp) {
     gateway.counter = ReadKodraCounter(reader.Require("counter"), reader.PathOf("counter"), false);
+    ReadGatewayFault(reader, gateway);
+    reader.Finish();
+    return gateway;
+  }
+  if (gateway.protocol == NetProtocol::pxtcp) {
+    gateway.pxtcp = ReadPxTcpSensor(reader.Require("sensor"), reader.PathOf("sensor"));
     ReadGatewayFault(reader, gateway);
     reader.Finish();
     return gateway;
@@ -514,6 +560,8 @@ std::optional<NetFault> ParseNetFault(std::string_view name) {
   if (name == "silent") return NetFault::silent;
   if (name == "reset") return NetFault::reset;
   if (name == "exception") return NetFault::exception;
+  if (name == "garbage") return NetFault::garbage;
+  if (name == "cut") return NetFault::cut;
   return std::nullopt;
 }
 
@@ -526,6 +574,8 @@ const char* NetFaultName(NetFault fault) {
     case NetFault::silent: return "silent";
     case NetFault::reset: return "reset";
     case NetFault::exception: return "exception";
+    case NetFault::garbage: return "garbage";
+    case NetFault::cut: return "cut";
   }
   return "none";
 }

@@ -91,13 +91,40 @@ struct BusConfig {
   std::vector<KodraCounterConfig> kodra;
 };
 
+// A parameter of a PXTCP device: a number, or a text that reads in double quotes.
+struct PxTcpParameter {
+  bool text = false;
+  std::string value;  // Windows-1252
+};
+
+// One value of a PXTCP device's "11" answer, written with `decimals` decimals.
+struct PxTcpValueConfig {
+  GeneratorConfig generator;
+  int decimals = 0;
+};
+
+// A PXTCP particle sensor or measuring unit: the three texts of its
+// identification, its numbered parameters, its measured values and its status
+// words (error word, state word, measuring word).
+struct PxTcpSensorConfig {
+  std::string model;
+  std::string series;
+  std::string version;
+  std::map<int, PxTcpParameter> parameters;
+  std::vector<PxTcpValueConfig> values;
+  std::array<std::int64_t, 3> status{0, 0, 1};
+  std::chrono::milliseconds updatePeriod{1000};
+};
+
 // kodratcp: a KODRA counter behind the TCP header; gwa5, gwd9: the Modbus TCP
 // address registers of those gateways (two and one).
-enum class NetProtocol { ktp, qlxtcp, kodratcp, gwa5, gwd9 };
+// pxtcp: a PXTCP device speaking its text commands.
+enum class NetProtocol { ktp, qlxtcp, kodratcp, gwa5, gwd9, pxtcp };
 
 // Faults of a network gateway's answers (sensors behind it keep their own faults).
 // exception: Modbus gateways answer with an exception, a KODRA counter refuses every function.
-enum class NetFault { none, badCrc, wrongOffset, wrongService, silent, reset, exception };
+// garbage: a PXTCP device answers random bytes; cut: it closes the connection halfway through an answer.
+enum class NetFault { none, badCrc, wrongOffset, wrongService, silent, reset, exception, garbage, cut };
 std::optional<NetFault> ParseNetFault(std::string_view name);
 const char* NetFaultName(NetFault fault);
 
@@ -114,6 +141,7 @@ struct GatewayConfig {
   NetFault fault = NetFault::none;
   std::optional<KodraCounterConfig> counter;  // kodratcp
   std::vector<std::uint16_t> registers;       // gwa5 (two), gwd9 (one): the device addresses
+  std::optional<PxTcpSensorConfig> pxtcp;     // pxtcp
 };
 
 struct SimConfig {

@@ -70,6 +70,9 @@ Result UnderRule(const char* name, const char* host, std::int32_t port, std::int
   }
 }
 
+// Waits while an exchange is in progress on the connector; true when it is idle.
+bool PassIdleGate(TQlxTpConnector& connector);
+
 inline void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value & 0xFF));
   out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));

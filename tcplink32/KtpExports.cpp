@@ -161,13 +161,6 @@ void AppendTransmitLog(const std::string& text) {
   if (log.size() > kTransmitLogLimit) log.erase(0, log.size() - kTransmitLogLimit);
 }
 
-// Waits while an exchange is in progress on the connector; true when it is idle.
-bool PassIdleGate(TQlxTpConnector& connector) {
-  const auto deadline = std::chrono::steady_clock::now() + kIdleGate;
-  while (connector.State() == TConnectorState::busy && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return connector.State() == TConnectorState::idle;
-}
 
 std::string TextExchangeExport(const char* name, const char* host, std::int32_t port, const char* text,
                                std::int32_t* err, int timeoutMs, bool keepOpen, bool logged, bool http) {
@@ -191,6 +184,17 @@ std::string TextExchangeExport(const char* name, const char* host, std::int32_t 
 }
 
 }  // namespace
+
+namespace tcplink {
+
+bool PassIdleGate(TQlxTpConnector& connector) {
+  const auto deadline = std::chrono::steady_clock::now() + kIdleGate;
+  while (connector.State() == TConnectorState::busy && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return connector.State() == TConnectorState::idle;
+}
+
+}  // namespace tcplink
 
 extern "C" {
 

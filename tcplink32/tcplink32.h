@@ -206,6 +206,45 @@ TCPLINK32_API int32_t SetGWA5DeviceAddresses_ModbusTCP(const char* host, int32_t
 TCPLINK32_API int32_t SetGWD9DeviceAddress_ModbusTCP(const char* host, int32_t port, uint8_t address,
                                                      int32_t* counter, int32_t* err);
 
+/* PXTCP: particle sensors (PX5 family) and particle measuring units (LU4,
+ * LU6 families) in their own text command protocol. `option` selects the
+ * channels and values: 0 counts per size range, 1 NAS or SAE classes, 2 ISO
+ * codes, 3 cumulative counts. A request that opens its own connection closes
+ * it again at its end. */
+TCPLINK32_API const char* GetDeviceFullInfo_PXTCP(const char* host, int32_t port, int32_t option, int32_t* err);
+/* requestText: empty (the device is identified), or the mask text: model and
+ * version, the channel count, one decimals line per channel. */
+TCPLINK32_API const char* GetDeviceMeasuringValuesAndState_PXTCP(const char* host, int32_t port, int32_t option,
+                                                                 const char* requestText, int32_t* stateCode,
+                                                                 uint32_t* stateNumber, int32_t* err);
+TCPLINK32_API const char* GetDeviceMeasuringValues_PXTCP(const char* host, int32_t port, int32_t option,
+                                                         int32_t* err);
+TCPLINK32_API int32_t GetDeviceState_PXTCP(const char* host, int32_t port, int32_t* err);
+/* mode: 0 stop, 1 start, 2 only read the measuring word */
+TCPLINK32_API const char* SetMeasuringState_PXTCP(const char* host, int32_t port, int32_t mode, int32_t* err);
+TCPLINK32_API int32_t GetBusAddress_PXTCP(const char* host, int32_t port, int32_t* err);
+TCPLINK32_API int32_t SetBusAddress_PXTCP(const char* host, int32_t port, int32_t newAddress, int32_t* err);
+TCPLINK32_API const char* GetDeviceChannelInfo_PXTCP(const char* host, int32_t port, int32_t channelIndex,
+                                                     int32_t option, int32_t* err);
+TCPLINK32_API int32_t GetDeviceChannelCount_PXTCP(const char* host, int32_t port, int32_t option, int32_t* err);
+TCPLINK32_API const char* GetDeviceSerialNumber_PXTCP(const char* host, int32_t port, int32_t* err);
+TCPLINK32_API const char* SearchOneDevice_PXTCP(const char* host, int32_t port, int32_t* err);
+/* "<code>: <text>" from the PXTCP text table (107 reads as 16, codes outside 0..71 as 17). */
+TCPLINK32_API const char* GetErrorStateText_PXTCP(int32_t code);
+
+/* The PXTCP settings dialog: element, option and range lists of a page
+ * (section) for the device's identity text, the dialog's texts (language 0
+ * English, 1 German), and the page's values read from and written to the
+ * device. SetDataList_PXTCP returns 0, or the number of the dialog text that
+ * says why the values were refused (150 to 155). */
+TCPLINK32_API const char* GetElementList_PXTCP(const char* identity, int32_t section);
+TCPLINK32_API const char* GetOptionList_PXTCP(const char* identity, int32_t section);
+TCPLINK32_API const char* GetRangeList_PXTCP(const char* identity, int32_t section);
+TCPLINK32_API const char* GetDeviceText_PXTCP(int32_t textNumber, int32_t language);
+TCPLINK32_API const char* GetDataList_PXTCP(const char* host, int32_t port, int32_t section, int32_t* err);
+TCPLINK32_API int32_t SetDataList_PXTCP(const char* host, int32_t port, int32_t section, const char* dataList,
+                                        int32_t* err);
+
 #ifdef __cplusplus
 }
 #endif

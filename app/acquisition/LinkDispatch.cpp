@@ -11,9 +11,8 @@ namespace {
 
 std::string CopyText(const char* text) { return text ? std::string(text) : std::string(); }
 
-// KTP and QLXTCP devices share the network library's connection table. The
-// particle sensors' own protocol (PXTCP) has no functions in the library yet,
-// so its entries are searched and polled like unreachable addresses.
+// KTP, PXTCP and QLXTCP devices share the network library's connection table;
+// a protocol number without a library answers like an unreachable address.
 TLinkAnswer NoNetworkConnection() {
   TLinkAnswer answer;
   answer.Error = linkcommon::errNoConnection;
@@ -27,6 +26,7 @@ class TLibraryLinks final : public TLinks {
       case pnQLX: return IsPortOpened_QLX(target.Port) != 0;
       case pnDMB: return IsPortOpened_DMB(target.Port) != 0;
       case pnKTP:
+      case pnPXTCP:
       case pnQLXTCP: return IsConnectionOpened_KTP(target.IpText.c_str(), target.Port) != 0;
       default: return false;
     }
@@ -38,6 +38,7 @@ class TLibraryLinks final : public TLinks {
       case pnQLX: OpenPortExt_QLX(target.Port, target.Baudrate, &err); return err;
       case pnDMB: OpenPort_DMB(target.Port, &err); return err;
       case pnKTP:
+      case pnPXTCP:
       case pnQLXTCP: OpenConnection_KTP(target.IpText.c_str(), target.Port, &err); return err;
       default: return linkcommon::errNoConnection;
     }
@@ -49,8 +50,9 @@ class TLibraryLinks final : public TLinks {
       case pnQLX: ClosePort_QLX(target.Port, &err); return err;
       case pnDMB: ClosePort_DMB(target.Port, &err); return err;
       case pnKTP:
+      case pnPXTCP:
       case pnQLXTCP: CloseConnection_KTP(target.IpText.c_str(), &err); return err;
-      default: return 0;  // no PXTCP connection is ever open
+      default: return 0;
     }
   }
 
@@ -71,6 +73,9 @@ class TLibraryLinks final : public TLinks {
         return answer;
       case pnKTP:
         answer.Text = CopyText(GetDeviceFullInfo_KTP(target.IpText.c_str(), target.Port, &answer.Error));
+        return answer;
+      case pnPXTCP:
+        answer.Text = CopyText(GetDeviceFullInfo_PXTCP(target.IpText.c_str(), target.Port, linkOption, &answer.Error));
         return answer;
       case pnQLXTCP:
         answer.Text = CopyText(GetDeviceFullInfo_QLXTCP(target.IpText.c_str(), target.Port, target.GatewayBusAddress,
@@ -116,6 +121,15 @@ class TLibraryLinks final : public TLinks {
                                                                     &answer.StateByte, &answer.StateCode,
                                                                     &answer.Error));
         return answer;
+      case pnPXTCP: {
+        // The library's state code and state number take the places of the state code and state byte.
+        std::uint32_t stateNumber = 0;
+        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_PXTCP(target.IpText.c_str(), target.Port, linkOption,
+                                                                      request.c_str(), &answer.StateCode,
+                                                                      &stateNumber, &answer.Error));
+        answer.StateByte = static_cast<std::int32_t>(stateNumber);
+        return answer;
+      }
       case pnQLXTCP:
         answer.Text = CopyText(GetDeviceMeasuringValuesAndState_QLXTCP(
             target.IpText.c_str(), target.Port, target.GatewayBusAddress, request.c_str(), &answer.StateByte,

@@ -3,7 +3,8 @@
 quorta_gui_test(gui_mainwindow_tests
   MainFormRulesTest.cpp
   MainFormTest.cpp
-  MainFormEndToEndTest.cpp)
+  MainFormEndToEndTest.cpp
+  MainFormPxTcpTest.cpp)
 add_dependencies(gui_mainwindow_tests quorta-sim)
 # The real program ended by a signal while it records.
 quorta_gui_test(gui_program_end_tests ProgramEndTest.cpp)
