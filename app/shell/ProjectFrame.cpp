@@ -813,7 +813,9 @@ bool TProjectFrame::IsRecording() const { return recording_ != nullptr; }
 bool TProjectFrame::IsOccupied() const { return IsBusy() || IsRecording() || scanManager_.IsScanning(); }
 
 bool TProjectFrame::IsModified() const {
-  if (IsRecording() || !FileExists(rec_.FileName)) return false;
+  // While a file thread fills or writes the handler, its state is the
+  // thread's: the page tells again once the thread has ended.
+  if (IsBusy() || IsRecording() || !FileExists(rec_.FileName)) return false;
   return handler_->CommentsChanged() || rec_.Comment != rec_.SavedComment || rec_.MeasPoints != rec_.SavedMeasPoints;
 }
 
@@ -857,7 +859,9 @@ bool TProjectFrame::CanImport() const {
 
 bool TProjectFrame::CanPrint() const { return !IsBusy() && !scanManager_.IsScanning(); }
 
-bool TProjectFrame::CanExportView() const { return dataFrame_->ColumnCount() >= 3 && dataFrame_->RecordCount() >= 1; }
+bool TProjectFrame::CanExportView() const {
+  return !IsBusy() && dataFrame_->ColumnCount() >= 3 && dataFrame_->RecordCount() >= 1;
+}
 
 bool TProjectFrame::HasComments() const { return settings_.ShowComments() && rec_.RecordCount > 0; }
 
