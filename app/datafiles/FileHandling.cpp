@@ -404,8 +404,15 @@ void TQuorta_Datafile::ReleaseFile(TFileDataRec& rec) {
 std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind) {
   kind = TDataFileKind::Own;
   std::string title;
+  // Every kind names itself in its first lines. Looking no further keeps a
+  // file that is no data file at all (a disk image, gigabytes without a line
+  // break) from being copied into a title.
+  constexpr std::size_t kTitleSearchBytes = 64 * 1024;
+  const char* const begin = lines.Text().data();
   for (std::size_t j = 0; j < lines.Count(); ++j) {
-    const std::string_view line = lines.Line(j);
+    const std::string_view whole = lines.Line(j);
+    if (static_cast<std::size_t>(whole.data() - begin) >= kTitleSearchBytes) break;
+    const std::string_view line = whole.substr(0, kTitleSearchBytes);
     if (line.find("Record,Date,UTC Time") != std::string_view::npos) {
       kind = TDataFileKind::Dud;
       return "DORODA VOR";

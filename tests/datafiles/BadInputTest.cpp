@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace quorta {
@@ -60,6 +62,29 @@ class BadInputTest : public ::testing::Test {
   testsupport::TempDir dir;
   TQuorta_Datafile file;
 };
+
+// Gigabytes without a line break (a 4 GB sparse file: all zero bytes) are no
+// data file: refused without copying the "line" anywhere.
+TEST_F(BadInputTest, AFourGigabyteFileWithoutLinesIsRefused) {
+  const std::string path = dir.File("sparse.dat");
+  {
+    std::ofstream create(path, std::ios::binary);
+  }
+  std::error_code error;
+  std::filesystem::resize_file(path, std::uintmax_t{4} << 30, error);
+  if (error) GTEST_SKIP() << "no sparse 4 GB file here: " << error.message();
+  TFileDataRec rec;
+  rec.FileName = path;
+  TDeviceList devices;
+  TFileLines lines;
+  EXPECT_EQ(file.ReadHeader(rec, devices, lines), 1);
+  EXPECT_EQ(devices.Count(), 0);
+  TQuorta_Datafile::ReleaseFile(rec);
+
+  // A real header after the first 64 KiB is not looked for either.
+  const std::string late = std::string(70 * 1024, '\n') + Fixture("own_tab.dat");
+  EXPECT_EQ(Read(late), 1);
+}
 
 TEST_F(BadInputTest, BrokenFilesAreRefused) {
   const std::string own = Fixture("own_tab.dat");
