@@ -760,6 +760,9 @@ void TDataFrame::FillChart(bool incremental) {
     UpdatePageView();
   } else if (!tools_->ZoomMode() && !tools_->ScrollMode() && !pagingOn_) {
     SetTimeRange(XValue(0), XValue(records - 1));
+  } else if (pagingOn_) {
+    // New records may make new pages; the page shown stays.
+    RefreshPageNumber();
   }
   progress_ = 100;
   plot_->replot(QCustomPlot::rpQueuedReplot);
@@ -912,11 +915,15 @@ void TDataFrame::SetPage(int page) {
   ReportViewChanged();
 }
 
-void TDataFrame::UpdatePageView() {
+void TDataFrame::RefreshPageNumber() {
   auto* text = static_cast<QCPItemText*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("pageNumber")));
   text->setVisible(pagingOn_);
+  if (pagingOn_) text->setText(Q(PageText()));
+}
+
+void TDataFrame::UpdatePageView() {
+  RefreshPageNumber();
   if (pagingOn_) {
-    text->setText(Q(PageText()));
     if (chartPoints_ > 0) {
       const int first = (page_ - 1) * pointsPerPage_;
       const int last = std::min(first + pointsPerPage_, chartPoints_) - 1;

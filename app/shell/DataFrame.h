@@ -205,6 +205,8 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   void RebuildPlotLayout();
   void ApplyViewMode();
   void UpdatePageView();
+  // The page-number text on the chart, as the current page and count read.
+  void RefreshPageNumber();
   void SetTimeRange(double lo, double hi);
   QSharedPointer<QCPDataContainer<QCPGraphData>> FullData(int series) const;
   void RebuildEnvelopes();
