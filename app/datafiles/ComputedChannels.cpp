@@ -188,6 +188,21 @@ double ShownUpperRange(const TDeviceChannel& channel) {
   return channel.Info().EditName.empty() ? channel.UpperRange() : channel.EditUpperRange();
 }
 
+bool ShownDefinitionsDiffer(const TDeviceList& devices) {
+  for (int d = 0; d < devices.Count(); ++d) {
+    const TAbstractDevice& device = *devices.Get(d);
+    for (int c = 0; c < device.GetChannelCount(); ++c) {
+      const TChannelInfoRec& info = device.GetChannel(c)->Info();
+      if (info.EditName.empty()) continue;
+      if (info.EditName != info.chName || info.EditUnit != info.chUnit || info.EditLowerRange != info.LowerRange ||
+          info.EditUpperRange != info.UpperRange) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 TComputedChannelLayout TComputedChannelLayout::Of(const TDeviceList& devices) {
   TComputedChannelLayout layout;
   layout.AnyLU3Variant = devices.AnyLU3Variant();

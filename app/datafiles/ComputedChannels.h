@@ -72,6 +72,9 @@ std::string ShownChannelUnit(const TDeviceChannel& channel);
 double ShownLowerRange(const TDeviceChannel& channel);
 double ShownUpperRange(const TDeviceChannel& channel);
 
+// Some channel shows a definition (name, unit, range) other than its own.
+bool ShownDefinitionsDiffer(const TDeviceList& devices);
+
 // What the row work needs of the devices, taken on the main thread.
 struct TComputedChannelLayout {
   struct Channel {
