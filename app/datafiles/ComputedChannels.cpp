@@ -220,7 +220,7 @@ TComputedChannelLayout TComputedChannelLayout::Of(const TDeviceList& devices) {
     layout.Devices.push_back(entry);
     for (int c = 0; c < device.GetChannelCount(); ++c) {
       const TDeviceChannel& channel = *device.GetChannel(c);
-      layout.Channels.push_back({channel.Name(), channel.Unit(), d, row - c});
+      layout.Channels.push_back({channel.Name(), channel.Unit(), ShownChannelName(channel), d, row - c});
       ++row;
     }
     row = entry.FirstChannel + entry.ChannelCount;
@@ -358,7 +358,11 @@ void TContValuesPlugIn::ApplyToRows(TRowWork& work) const {
   std::string& flags = work.Result.IntegerFlags;
   flags.assign(work.Layout.Channels.size(), '0');
   for (std::size_t c = 0; c < work.Layout.Channels.size(); ++c) {
-    if (!IsClassChannel(work.Layout.Channels[c].Name)) continue;
+    const auto& channel = work.Layout.Channels[c];
+    // Particle sizes shown as classes or codes hold whole numbers already
+    // (their own names are sizes): the view shows them without decimals.
+    if (options_.ContValuesInteger && IsClassChannel(channel.ShownName)) flags[c] = '1';
+    if (!IsClassChannel(channel.Name)) continue;
     if (!options_.ContValuesInteger) {
       work.Result.Shown[c] = work.Stored[c];
       continue;

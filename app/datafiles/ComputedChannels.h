@@ -80,6 +80,7 @@ struct TComputedChannelLayout {
   struct Channel {
     std::string Name;  // the channel's own definition
     std::string Unit;
+    std::string ShownName;  // as the definitions of the run show it
     int Device = 0;
     int FirstOfDevice = 0;  // the channel row of the device's first channel
   };

@@ -58,7 +58,7 @@ constexpr int kPagePictureIntervalMs = 500;
 constexpr int kGridTimerMs = 100;
 constexpr int kCollapsedToolBoxWidth = 22;
 // Pages with more values than this compute their shown values on a thread.
-constexpr long long kThreadedRecomputeValues = 400000;
+constexpr long long kThreadedRecomputeValues = 250000;
 // The turning picture of a busy page has this many steps.
 constexpr int kBusyPictureSteps = 7;
 constexpr int kIconSize = 16;

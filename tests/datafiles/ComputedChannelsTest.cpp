@@ -170,6 +170,10 @@ TEST_F(ComputedChannelsTest, ClassFormatsShowNasSaeOrIsoClassesWholeOrFractional
   }
   EXPECT_DOUBLE_EQ(handler.ShownValue(4, 0), 100);  // flow untouched
   EXPECT_EQ(ShownChannelName(*devices.Get(0)->GetChannel(0)), "ISO >2µm");
+  // Whole codes show without decimals: the size channels shown as codes.
+  TComputedRows rows;
+  ASSERT_TRUE(ComputeShownRows(TComputedChannelLayout::Of(devices), handler.StoredValues(), 1, options, rows));
+  EXPECT_EQ(rows.IntegerFlags, "111101111011110");
   options.DMBMeasDataFormat = pfClass;
   Run();
   EXPECT_EQ(ShownChannelName(*devices.Get(1)->GetChannel(0)), "SAE A");
