@@ -14,12 +14,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +196,60 @@ TEST_F(ProjectComputed, TheInfoTabListsEveryFactOfTheChosenDeviceAndEditsTheComm
   const std::string creator = info.ShownValueText(0);
   EXPECT_LT(creator.size(), info.ValueText(0).size());
   EXPECT_EQ(creator.substr(creator.size() - 3), "...");
+}
+
+// Particle counts of a day, one record every ten minutes.
+std::string ParticleDay(const std::string& fixture, const std::string& path) {
+  const std::string head = ReadWholeFile(fixture);
+  std::ofstream out(path, std::ios::binary);
+  out << head.substr(0, head.find("01.02.2009\t10:20:00"));
+  for (int row = 0; row < 144; ++row) {
+    const double wave = 1.0 + 0.8 * std::sin(row / 12.0);
+    char line[160];
+    std::snprintf(line, sizeof line, "01.02.2009\t%02d:%02d:00\t0.00\t%.0f\t%.0f\t%.0f\t%.0f\r\n", row / 6,
+                  row % 6 * 10, 60000 * wave, 9000 * wave, 1400 * wave, 260 * wave);
+    out << line;
+  }
+  return path;
+}
+
+bool NotBlank(const QImage& image) {
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); y += 7) {
+    for (int x = 0; x < image.width(); x += 7) {
+      if (image.pixel(x, y) != first) return true;
+    }
+  }
+  return false;
+}
+
+class ProjectComputedClasses : public ProjectComputed {
+ protected:
+  ProjectComputedClasses() : ProjectComputed(Ini("DMBMeasDataFormat=2\ncontValuesInteger=1\nDeviceIdFormat=2\n")) {}
+};
+
+// Pictures of a page showing NAS classes and of its Data tab, written into
+// the build folder (docs/ keeps copies).
+TEST_F(ProjectComputedClasses, APageShowsClassesAndItsDataTab) {
+  const std::string file =
+      ParticleDay(testing::FixturePath("own_particles.dat"), program.folder.File("particles-day.dat"));
+  pager.resize(1280, 760);
+  TProjectFrame* page = Open(file);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Header(*page, 0), "NAS 2-5µm");
+  EXPECT_EQ(Cell(*page, 0, 0), std::to_string(NasClassRounded(60000, 0)));
+  EXPECT_EQ(page->Devices().Get(0)->GetDisplayName(), "LU41 1.0 (Tank 3)");
+  QApplication::processEvents();
+  const std::filesystem::path folder = std::filesystem::current_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  const QImage classes = page->grab().toImage();
+  ASSERT_TRUE(NotBlank(classes));
+  EXPECT_TRUE(classes.save(QString::fromStdString((folder / "page-classes.png").string())));
+  page->ToolBox()->setCurrentIndex(3);
+  QApplication::processEvents();
+  const QImage dataTab = page->grab().toImage();
+  ASSERT_TRUE(NotBlank(dataTab));
+  EXPECT_TRUE(dataTab.save(QString::fromStdString((folder / "page-data-tab.png").string())));
 }
 
 TEST(RecordInfoShortening, KeepsAtLeastFiveCharacters) {
