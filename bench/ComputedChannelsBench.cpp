@@ -79,6 +79,8 @@ namespace {
 
 using namespace quorta;
 
+double Mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
 struct TChannel {
   const char* name;
   const char* unit;
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
       floorBytes = gPeakBytes.load() - before;
       if (copy.back().size() != static_cast<std::size_t>(rows)) result = 1;
     }
-    std::printf("%-26s %9.1f ms %9.1f MB peak\n", "floor: plain copy", floorMs, floorBytes / 1e6);
+    std::printf("%-26s %9.1f ms %9.1f MB peak\n", "floor: plain copy", floorMs, Mb(floorBytes));
     std::printf("%-26s %9s %9s %12s %9s %9s\n", "option switched on", "ms", "x floor", "MB peak", "x floor",
                 "MB held");
 
@@ -220,8 +222,8 @@ int main(int argc, char** argv) {
         peak = gPeakBytes.load() - before;
         held = gHeldBytes.load() - before;
       }
-      std::printf("%-26s %9.1f %9.2f %12.1f %9.2f %9.1f\n", c.name, best, best / floorMs, peak / 1e6,
-                  static_cast<double>(peak) / static_cast<double>(floorBytes), held / 1e6);
+      std::printf("%-26s %9.1f %9.2f %12.1f %9.2f %9.1f\n", c.name, best, best / floorMs, Mb(peak),
+                  static_cast<double>(peak) / static_cast<double>(floorBytes), Mb(held));
     }
   }
   std::error_code ignored;

@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/bench-computed}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORTA_BUILD_BENCH=ON -DQUORTA_BUILD_TESTS=OFF \
-  -DQUORTA_BUILD_GUI=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null  # g++ 12 misreports string copies at -O3
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORTA_BUILD_BENCH=ON -DQUORTA_BUILD_TESTS=OFF \
+  -DQUORTA_BUILD_GUI=OFF >/dev/null
 ninja -C "$build" computed_channels_bench >/dev/null
 "$build/bench/computed_channels_bench" "${2:-1000000}" "${3:-3}"
