@@ -471,10 +471,12 @@ bool ComputeShownRows(const TComputedChannelLayout& layout, const TChartValuesAr
 }
 
 void ApplyShownRows(TMeasDataHandler& handler, TComputedRows&& rows, TComputedChannelView* view) {
+  // Shown values that were and stay the stored ones need no refill.
+  const bool changed = rows.Converted || handler.ShownValuesConverted();
   handler.SetShownValues(std::move(rows.Shown));
   if (!view) return;
   view->SetIntegerChannels(rows.IntegerFlags);
-  view->RefillFromShown();
+  if (changed) view->RefillFromShown();
   if (rows.MarkFlowErrors && !rows.FlowErrorRows.empty()) {
     view->MarkFilteredRows(rows.FlowErrorRows);
   } else if (!rows.MarkFlowErrors) {

@@ -305,18 +305,24 @@ class RecordingView final : public TComputedChannelView {
   std::vector<std::string> calls;
 };
 
-TEST_F(ComputedChannelsTest, TheViewIsRefilledBeforeItsMarksAreSet) {
+TEST_F(ComputedChannelsTest, TheViewIsRefilledWhenValuesChangeAndBeforeItsMarksAreSet) {
   devices.Add(testing::MakeQlx("LU3100C 1.00", 1, 'a'));
   Fill({{50, 25, -1}});
+  RecordingView view;
+  const auto run = [&] {
+    view.calls.clear();
+    RunComputedChannels(devices, handler, 1, options, &view);
+    return view.calls;
+  };
+  using TCalls = std::vector<std::string>;
   options.HideFlowErrors = true;
   options.SatLevels = {true, 40, 60, 80, 30, 30};
-  RecordingView view;
-  RunComputedChannels(devices, handler, 1, options, &view);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"integer 000", "refill", "mark 1", "colours 1"}));
-  view.calls.clear();
+  EXPECT_EQ(run(), (TCalls{"integer 000", "mark 1", "colours 1"})) << "marks alone: nothing to refill";
+  options.TempValuesFahrenheit = true;
+  EXPECT_EQ(run(), (TCalls{"integer 000", "refill", "mark 1", "colours 1"}));
   options = TComputedChannelOptions();
-  RunComputedChannels(devices, handler, 1, options, &view);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"integer 000", "refill", "clear", "no colours"}));
+  EXPECT_EQ(run(), (TCalls{"integer 000", "refill", "clear", "no colours"})) << "back to the stored values";
+  EXPECT_EQ(run(), (TCalls{"integer 000", "clear", "no colours"}));
 }
 
 TEST_F(ComputedChannelsTest, ColumnsNoOptionChangesKeepSharingTheStoredStorage) {
