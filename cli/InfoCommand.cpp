@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
 #include "cli/CliSession.h"
 #include "platform/DateTime.h"
+#include "datafiles/ComputedChannels.h"
 #include "datafiles/FileHandling.h"
 #include "datafiles/MeasDataHandler.h"
 #include "datafiles/RecordingXml.h"
@@ -141,7 +143,8 @@ std::vector<std::string_view> TabFields(std::string_view line) {
   return fields;
 }
 
-std::vector<std::string> ColumnNames(const TLoadedFile& file) {
+// With `shown`, the channels as the computed channels define them (°F, classes).
+std::vector<std::string> ColumnNames(const TLoadedFile& file, bool shown) {
   std::vector<std::string> names;
   if (file.rec.HasTimeStamps) {
     names = {"date", "time"};
@@ -151,8 +154,10 @@ std::vector<std::string> ColumnNames(const TLoadedFile& file) {
   for (int d = 0; d < file.devices.Count(); ++d) {
     const TAbstractDevice& device = *file.devices.Get(d);
     for (int c = 0; c < device.GetChannelCount(); ++c) {
-      std::string name = device.GetSensorID() + " " + device.GetChannel(c)->Name();
-      if (!device.GetChannel(c)->Unit().empty()) name += " [" + device.GetChannel(c)->Unit() + "]";
+      const TDeviceChannel& channel = *device.GetChannel(c);
+      const std::string unit = shown ? ShownChannelUnit(channel) : channel.Unit();
+      std::string name = device.GetSensorID() + " " + (shown ? ShownChannelName(channel) : channel.Name());
+      if (!unit.empty()) name += " [" + unit + "]";
       names.push_back(name);
     }
   }
@@ -160,9 +165,23 @@ std::vector<std::string> ColumnNames(const TLoadedFile& file) {
   return names;
 }
 
-int Convert(const std::string& path, const std::string& format, const std::string& outPath) {
+// The shown values: the computed channels with the program's display
+// options, each KEY=VALUE of `options` overriding one for this run.
+void ApplyShownValues(TCliSession& session, TLoadedFile& file, const std::vector<std::string>& options) {
+  TComputedChannelOptions shown = ComputedChannelOptions(session.Settings());
+  std::string error;
+  for (const std::string& option : options) {
+    if (!SetComputedChannelOption(shown, option, error)) throw TCliFailure(error, exitUsage);
+  }
+  RunComputedChannels(file.devices, file.handler, file.handler.ExportRowCount(file.rec), shown);
+}
+
+int Convert(const std::string& path, const std::string& format, const std::string& outPath, bool shown,
+            const std::vector<std::string>& options) {
+  if (!options.empty() && !shown) throw TCliFailure("--option needs --shown", exitUsage);
   TCliSession session;
   const auto file = LoadFile(session, path);
+  if (shown) ApplyShownValues(session, *file, options);
   std::ofstream outFile;
   if (!outPath.empty()) {
     outFile.open(outPath, std::ios::binary | std::ios::trunc);
@@ -172,7 +191,7 @@ int Convert(const std::string& path, const std::string& format, const std::strin
   const auto channels = file->handler.ExportChannels(true);
   const int rows = file->handler.ExportRowCount(file->rec) > 0 ? file->handler.ExportRowCount(file->rec)
                                                                : file->handler.RowCount();
-  const auto names = ColumnNames(*file);
+  const auto names = ColumnNames(*file, shown);
   if (format == "csv") {
     for (std::size_t i = 0; i < names.size(); ++i) out << (i ? "," : "") << CsvField(names[i]);
     out << "\r\n";
@@ -219,7 +238,13 @@ TCommandRegistration AddConvertCommand(CLI::App& app) {
   command->add_option("--to", *format, "tsv (the program's export lines), csv (RFC 4180) or json (one object a row)")
       ->check(CLI::IsMember({"tsv", "csv", "json"}));
   command->add_option("--out", *out, "write here instead of standard output");
-  return {command, [path, format, out] { return Convert(*path, *format, *out); }};
+  auto shown = std::make_shared<bool>(false);
+  auto options = std::make_shared<std::vector<std::string>>();
+  command->add_flag("--shown", *shown, "the values as the program shows them (computed channels applied)");
+  command->add_option("--option", *options, "KEY=VALUE: a Quorta.ini display option for this run (repeatable)")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  return {command, [path, format, out, shown, options] { return Convert(*path, *format, *out, *shown, *options); }};
 }
 
 }  // namespace quorta::cli

@@ -1,5 +1,6 @@
 #include "datafiles/MeasDataHandler.h"
 
+#include "datafiles/ComputedChannels.h"
 #include "devices/AbstractDevice.h"
 #include "linkcommon/LinkText.h"
 #include "devices/Channel.h"
@@ -134,18 +135,22 @@ void TMeasDataHandler::RebuildQuantities(const TDeviceList& devices) {
   for (int d = 0; d < devices.Count(); ++d) {
     const TAbstractDevice& device = *devices.Get(d);
     for (int c = 0; c < device.GetChannelCount(); ++c) {
+      // The definition as the computed channels show it (°F, classes).
       const TDeviceChannel& channel = *device.GetChannel(c);
-      const std::string name = QuantityName(channel.Name(), channel.Unit(), false, settings_);
+      const std::string channelName = ShownChannelName(channel);
+      const std::string unit = ShownChannelUnit(channel);
+      const double lower = ShownLowerRange(channel);
+      const double upper = ShownUpperRange(channel);
+      const std::string name = QuantityName(channelName, unit, false, settings_);
       const auto found = std::find_if(quantities_.begin(), quantities_.end(), [&](const auto& quantity) {
-        return linkcommon::EqualsIgnoringCase(quantity->Name(), name) && linkcommon::EqualsIgnoringCase(quantity->Unit(), channel.Unit());
+        return linkcommon::EqualsIgnoringCase(quantity->Name(), name) && linkcommon::EqualsIgnoringCase(quantity->Unit(), unit);
       });
       if (found != quantities_.end()) {
-        (*found)->Widen(channel.LowerRange(), channel.UpperRange());
+        (*found)->Widen(lower, upper);
         channelQuantity_.push_back(static_cast<int>(found - quantities_.begin()));
       } else {
         quantities_.push_back(std::make_unique<TMeasuringValue>(
-            QuantityName(channel.Name(), channel.Unit(), true, settings_), channel.LowerRange(),
-            channel.UpperRange(), channel.Unit(), name));
+            QuantityName(channelName, unit, true, settings_), lower, upper, unit, name));
         channelQuantity_.push_back(static_cast<int>(quantities_.size()) - 1);
       }
     }
@@ -424,6 +429,22 @@ void TMeasDataHandler::AddMeasurement(const TDeviceList& devices, const TFileDat
 void TMeasDataHandler::CopyStoredToShown() {
   if (shownValues_.size() != storedValues_.size() || shownTimes_.Size() != storedTimes_.Size()) return;
   ShareStoredAsShown();
+}
+
+void TMeasDataHandler::SetShownValues(TChartValuesArray shown) {
+  if (shown.size() != storedValues_.size()) return;
+  for (std::size_t c = 0; c < shown.size(); ++c) {
+    if (shown[c].Size() != storedValues_[c].Size()) return;
+  }
+  shownValues_ = std::move(shown);
+}
+
+bool TMeasDataHandler::ShownValuesConverted() const {
+  if (shownValues_.size() != storedValues_.size()) return false;
+  for (std::size_t c = 0; c < shownValues_.size(); ++c) {
+    if (storedValues_[c].Size() > 0 && !shownValues_[c].SharesStorageWith(storedValues_[c])) return true;
+  }
+  return false;
 }
 
 void TMeasDataHandler::CommitShown() {

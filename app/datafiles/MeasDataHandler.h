@@ -218,6 +218,11 @@ class TMeasDataHandler {
   void SetShownValue(int channel, int row, double value);
   const TChartValuesArray& StoredValues() const { return storedValues_; }
   const TChartValuesArray& ShownValues() const { return shownValues_; }
+  // The computed channels' values become the shown ones; ignored unless
+  // they have the stored arrays' channels and rows.
+  void SetShownValues(TChartValuesArray shown);
+  // Some shown value is not the stored one (a computed channel changed it).
+  bool ShownValuesConverted() const;
 
   // Puts a row's stored values into the devices' channels for the tree.
   void ShowRowInDevices(int row);
@@ -269,8 +274,9 @@ class TMeasDataHandler {
   // A progress line (text, kind) for the page's progress list; may be called
   // from a file thread.
   std::function<void(const std::string& text, int kind)> OnProgressMessage;
-  // Runs the computed channels of the page after each measurement; they
-  // begin with CopyStoredToShown. Without it the handler copies itself.
+  // Runs the computed channels of the page after each measurement
+  // (datafiles/ComputedChannels); they begin with a copy of the stored
+  // values. Without it the handler copies itself.
   std::function<void()> OnRunComputedChannels;
   // The grid selects each new row of a recording.
   bool GridFollowsNewRows = false;

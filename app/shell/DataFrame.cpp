@@ -1,5 +1,7 @@
 #include "shell/DataFrame.h"
 
+#include "datafiles/ComputedChannels.h"
+
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
 #include "shell/ChartTools.h"
@@ -210,6 +212,8 @@ void TDataFrame::CreateChart() {
   x->grid()->setVisible(false);
   x->grid()->setPen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
   SetTimeAxisMode(true);
+  // The automatic date-time format follows the visible range.
+  connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { ApplyTimeAxisFormat(); });
 
   QCPAxisRect* rect = plot_->axisRect();
   rect->setAutoMargins(QCP::msTop | QCP::msBottom);
@@ -559,7 +563,7 @@ void TDataFrame::BuildSeries() {
         axis >= 0 && axis < AxisCount() ? axes_[static_cast<std::size_t>(axis)]->axis : plot_->yAxis;
     QCPGraph* graph = plot_->addGraph(plot_->xAxis, valueAxis);
     const TAbstractDevice& device = *devices->Get(channels_[c].device);
-    graph->setName(Q(device.GetDisplayName() + " / " + device.GetChannel(channels_[c].channel)->Name()));
+    graph->setName(Q(device.GetDisplayName() + " / " + ShownChannelName(*device.GetChannel(channels_[c].channel))));
     graph->setLineStyle(QCPGraph::lsLine);
     auto seriesData = std::make_unique<SeriesData>();
     seriesData->full = graph->data();
@@ -706,7 +710,9 @@ void TDataFrame::BuildGridLayout() {
     const bool named = shown[c] && !deviceNamed;
     if (named) deviceNamed = true;
     layout.DeviceHeaders.push_back(named ? device.GetDisplayName() : std::string());
-    layout.ChannelHeaders.push_back(channel.Unit().empty() ? channel.Name() : channel.Name() + ", " + channel.Unit());
+    const std::string name = ShownChannelName(channel);
+    const std::string unit = ShownChannelUnit(channel);
+    layout.ChannelHeaders.push_back(unit.empty() ? name : name + ", " + unit);
     layout.ChannelShaded.push_back(shade);
   }
   model_->SetLayout(std::move(layout));
@@ -774,6 +780,9 @@ void TDataFrame::FillChart(bool incremental) {
     UpdatePageView();
   } else if (!userTimeRange_ && !tools_->ZoomMode() && !tools_->ScrollMode() && !pagingOn_) {
     SetTimeRange(XValue(0), XValue(records - 1));
+  } else if (pagingOn_) {
+    // New records may make new pages; the page shown stays.
+    RefreshPageNumber();
   }
   progress_ = 100;
   plot_->replot(QCustomPlot::rpQueuedReplot);
@@ -785,7 +794,7 @@ void TDataFrame::SetTimeAxisMode(bool dateTime) {
   dateTimeAxis_ = dateTime && hasTimeStamps_;
   if (dateTimeAxis_) {
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
-    ticker->setDateTimeFormat(Q(timeFormat_));
+    ticker->setDateTimeFormat(Q(TimeAxisFormatShown()));
     ticker->setDateTimeSpec(Qt::UTC);
     plot_->xAxis->setTicker(ticker);
   } else {
@@ -803,6 +812,19 @@ void TDataFrame::SetTimeAxisMode(bool dateTime) {
     UpdatePageView();
   }
   plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::string TDataFrame::TimeAxisFormatShown() const {
+  const QCPRange range = plot_->xAxis->range();
+  // The keys of the date-time axis are seconds.
+  return TimeAxisFormat(timeFormat_, range.upper - range.lower);
+}
+
+void TDataFrame::ApplyTimeAxisFormat() {
+  if (!dateTimeAxis_) return;
+  auto ticker = plot_->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
+  const QString format = Q(TimeAxisFormatShown());
+  if (ticker && ticker->dateTimeFormat() != format) ticker->setDateTimeFormat(format);
 }
 
 void TDataFrame::SetTimeFormat(const std::string& format) {
@@ -928,11 +950,15 @@ void TDataFrame::SetPage(int page) {
   ReportViewChanged();
 }
 
-void TDataFrame::UpdatePageView() {
+void TDataFrame::RefreshPageNumber() {
   auto* text = static_cast<QCPItemText*>(plot_->findChild<QCPAbstractItem*>(QStringLiteral("pageNumber")));
   text->setVisible(pagingOn_);
+  if (pagingOn_) text->setText(Q(PageText()));
+}
+
+void TDataFrame::UpdatePageView() {
+  RefreshPageNumber();
   if (pagingOn_) {
-    text->setText(Q(PageText()));
     if (chartPoints_ > 0) {
       const int first = (page_ - 1) * pointsPerPage_;
       const int last = std::min(first + pointsPerPage_, chartPoints_) - 1;
@@ -1042,6 +1068,11 @@ void TDataFrame::SetTimeRange(double lo, double hi) {
   // A single point still gets a range the axis accepts: one second or one record.
   if (!(hi > lo)) hi = lo + 1;
   plot_->xAxis->setRange(lo, hi);
+}
+
+void TDataFrame::ZoomTimeAxis(double lo, double hi) {
+  SetTimeRange(lo, hi);
+  ReportViewChanged();
 }
 
 double TDataFrame::TimeAxisMinimum() const { return plot_->xAxis->range().lower; }

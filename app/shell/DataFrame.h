@@ -99,7 +99,12 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   int Page() const { return page_; }
   int PageCount() const;
   std::string PageText() const;
+  // An empty format is automatic: the date with the time when the visible
+  // range spans more than a day, else the time.
   void SetTimeFormat(const std::string& format);
+  const std::string& TimeFormat() const { return timeFormat_; }
+  // The format the time axis labels use now.
+  std::string TimeAxisFormatShown() const;
 
   // --- view and mouse modes --------------------------------------------------
   void SetViewMode(int mode);
@@ -111,6 +116,9 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   void UndoZoom();
   // Every value axis fitted to its data (Ctrl+A).
   void FitAllAxes() override;
+  // Shows the time axis from lo to hi (keys: record numbers, or seconds
+  // since 1970 on a date-time axis) and reports the view change.
+  void ZoomTimeAxis(double lo, double hi);
   // The time axis range.
   double TimeAxisMinimum() const;
   double TimeAxisMaximum() const;
@@ -205,6 +213,9 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   void RebuildPlotLayout();
   void ApplyViewMode();
   void UpdatePageView();
+  // The page-number text on the chart, as the current page and count read.
+  void RefreshPageNumber();
+  void ApplyTimeAxisFormat();
   void SetTimeRange(double lo, double hi);
   QSharedPointer<QCPDataContainer<QCPGraphData>> FullData(int series) const;
   void RebuildEnvelopes();
@@ -263,7 +274,7 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   int chartPoints_ = 0;
   std::vector<bool> filtered_;
   std::vector<int> gapRecords_;
-  std::string timeFormat_ = "hh:mm:ss";
+  std::string timeFormat_;  // automatic
   QImage bitmap_;
   bool applyingViewMode_ = false;
 };

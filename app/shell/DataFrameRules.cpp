@@ -58,6 +58,12 @@ int PageCount(int points, int pointsPerPage) {
   return (points + pointsPerPage - 1) / pointsPerPage;
 }
 
+std::string TimeAxisFormat(const std::string& chosen, double visibleSeconds) {
+  if (!chosen.empty()) return chosen;
+  constexpr double kSecondsPerDay = 86400;
+  return visibleSeconds > kSecondsPerDay ? kDateAndTimeFormat : kTimeOnlyFormat;
+}
+
 std::string GridValueText(double value, bool twoDecimals) {
   std::string text = twoDecimals ? fmt::format("{:.2f}", value) : fmt::format("{:.0f}", value);
   std::replace(text.begin(), text.end(), ',', '.');

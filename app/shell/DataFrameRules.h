@@ -49,6 +49,13 @@ std::string PageText(const std::string& pageWord, int page, const std::string& o
 // Number of pages of `points` points at `pointsPerPage` each (at least 1).
 int PageCount(int points, int pointsPerPage);
 
+// The date-time format of the time axis: the chosen one, or, when none is
+// chosen (automatic), the date with the time once the visible range spans
+// more than a day, else the time alone.
+std::string TimeAxisFormat(const std::string& chosen, double visibleSeconds);
+inline constexpr const char* kTimeOnlyFormat = "hh:mm:ss";
+inline constexpr const char* kDateAndTimeFormat = "dd.MM.yy hh:mm";
+
 // A grid value: two decimals or none, always with '.'.
 std::string GridValueText(double value, bool twoDecimals);
 

@@ -1,12 +1,16 @@
 #include "shell/ProjectFrame.h"
 
+#include "datafiles/ComputeRowsThread.h"
+#include "datafiles/ComputedChannels.h"
 #include "datafiles/FileJob.h"
 
 #include "devices/AbstractDevice.h"
 #include "datafiles/DataFileStream.h"
+#include "shell/ComputedChannelView.h"
 #include "shell/DataFrame.h"
 #include "shell/DataGridModel.h"
 #include "shell/DeviceTreeFrame.h"
+#include "shell/GraphGridFrame.h"
 #include "datafiles/FileThreads.h"
 #include "acquisition/LinkDispatch.h"
 #include "platform/MainThreadDispatcher.h"
@@ -53,6 +57,8 @@ constexpr int kProgressIntervalMs = 500;
 constexpr int kPagePictureIntervalMs = 500;
 constexpr int kGridTimerMs = 100;
 constexpr int kCollapsedToolBoxWidth = 22;
+// Pages with more values than this compute their shown values on a thread.
+constexpr long long kThreadedRecomputeValues = 250000;
 // The turning picture of a busy page has this many steps.
 constexpr int kBusyPictureSteps = 7;
 constexpr int kIconSize = 16;
@@ -133,6 +139,7 @@ TProjectFrame::~TProjectFrame() {
   if (saveJob_) saveJob_->Thread().Abort();
   loadJob_.reset();
   saveJob_.reset();
+  computeThread_.reset();
   handler_->OnProgressMessage = nullptr;
   handler_->CloseFile(rec_, false);
   TQuorta_Datafile::ReleaseFile(rec_);
@@ -171,8 +178,15 @@ void TProjectFrame::CreateControls() {
   devicesTab_->layout()->setContentsMargins(0, 0, 0, 0);
   infoTab_ = new QWidget;
   new QVBoxLayout(infoTab_);
+  dataTab_ = new QWidget;
+  new QVBoxLayout(dataTab_);
+  dataTab_->layout()->setContentsMargins(0, 0, 0, 0);
+  // The limits tab is made with the page and never shown.
+  limitsTab_ = new QWidget;
   toolBox_->addTab(devicesTab_, QString());
+  toolBox_->setTabVisible(toolBox_->addTab(limitsTab_, QString()), false);
   toolBox_->addTab(infoTab_, QString());
+  toolBox_->addTab(dataTab_, QString());
   dataPanel_ = new QWidget(splitter_);
   new QVBoxLayout(dataPanel_);
   dataPanel_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +215,9 @@ void TProjectFrame::CreateControls() {
     dataFrame_->SyncWithTree();
     dataFrame_->RefreshGrid();
     dataFrame_->RedrawGraph();
+    // Shown or hidden channels show or hide value axes.
+    if (graphGrid_ && graphGrid_->Valid()) graphGrid_->FillVisibleAxes();
+    RefreshToolBox();
   });
 }
 
@@ -214,6 +231,10 @@ void TProjectFrame::CreateViews() {
   infoView_ = info.get();
   devicesTab_->layout()->addWidget(treeFrame_);
   infoTab_->layout()->addWidget(infoView_);
+  info->OnCommentChanged = [this](const std::string& text) {
+    rec_.Comment = text;
+    RefreshCaption();
+  };
   dataPanel_->layout()->addWidget(dataFrame_);
   handler_->Views().Tree = std::move(tree);
   handler_->Views().Data = std::move(dataView);
@@ -221,6 +242,20 @@ void TProjectFrame::CreateViews() {
 
   dataFrame_->SetDeviceTree(treeFrame_);
   dataFrame_->SetFileRecord(&rec_);
+  graphGrid_ = new TGraphGridFrame(settings_, *dataFrame_, dataTab_);
+  dataTab_->layout()->addWidget(graphGrid_);
+  graphGrid_->OnChange = [this](int) { RefreshToolBox(); };
+  dataFrame_->OnViewChanged = [this] { graphGrid_->ViewChanged(); };
+  dataFrame_->OnAxisClicked = [this](int axis) { graphGrid_->ShowAxis(axis); };
+  computedView_ = std::make_unique<TDataFrameComputedView>(*dataFrame_);
+  // Each measurement of a recording: its row is added to chart and grid
+  // after this, the rows before keep what they show.
+  handler_->OnRunComputedChannels = [this] {
+    computedView_->SetRefill(false);
+    RunComputedChannels(devices_, *handler_, ComputedRecords(), ComputedChannelOptions(settings_),
+                        computedView_.get());
+    computedView_->SetRefill(true);
+  };
   // Every choice in the tree is kept in the devices file at once, so that a
   // rebinding (a new recording, a new file, the next start) shows it again.
   treeFrame_->OnChannelChecked = [this](int, int, bool) {
@@ -253,6 +288,8 @@ void TProjectFrame::ApplyTexts() {
   waitPanel_->SetAbortText(settings_.GetText(11006));
   toolBox_->setTabText(toolBox_->indexOf(devicesTab_), QString::fromStdString(settings_.GetText(60)));
   toolBox_->setTabText(toolBox_->indexOf(infoTab_), QString::fromStdString(settings_.GetText(3120)));
+  toolBox_->setTabText(toolBox_->indexOf(dataTab_), QString::fromStdString(settings_.GetText(27)));
+  if (graphGrid_) graphGrid_->ApplyTexts();
   showToolBoxButton_->setToolTip(QString::fromStdString(settings_.GetText(3121)));
   if (treeFrame_) treeFrame_->ApplyTexts();
   if (dataFrame_) dataFrame_->ApplyTexts();
@@ -270,10 +307,91 @@ void TProjectFrame::SetViewMode(int mode) {
 }
 
 void TProjectFrame::SetDmbFormat(int) {
-  // The tree and the grid format fieldbus values from the setting when they
-  // show them: a redraw applies the new format.
-  if (handler_->Devices()) handler_->BindDevices(&devices_, rec_, IsRecording());
+  // The list stored the format; the computed channels read it from there.
+  RecomputeChannels();
   refreshGraphGridTimer_->start();
+}
+
+// --- computed channels ------------------------------------------------------------
+
+int TProjectFrame::ComputedRecords() const {
+  // A recording allocates more rows than it has measured.
+  return IsRecording() ? std::clamp(rec_.RecordCount, 0, handler_->RowCount()) : handler_->RowCount();
+}
+
+void TProjectFrame::RebindKeepingTree() {
+  std::vector<TDeviceViewSetting> kept;
+  for (int d = 0; d < treeFrame_->BranchCount(); ++d) kept.push_back(treeFrame_->DeviceSetting(d));
+  handler_->BindDevices(&devices_, rec_, IsRecording() || measuringPage_);
+  for (int d = 0; d < static_cast<int>(kept.size()) && d < treeFrame_->BranchCount(); ++d) {
+    treeFrame_->ApplyDeviceSetting(d, kept[static_cast<std::size_t>(d)]);
+  }
+  dataFrame_->SyncWithTree();
+  ViewsBound();
+}
+
+void TProjectFrame::ViewsBound() {
+  graphGrid_->LoadSettings(graphGrid_->Valid() ? graphGrid_->StoreSettings() : DefaultGraphGridSettings(settings_),
+                           rec_.HasTimeStamps, devices_.TotalChannelCount() > 0);
+  RefreshToolBox();
+}
+
+void TProjectFrame::RefreshToolBox() {
+  if (!graphGrid_ || !dataFrame_) return;
+  graphGrid_->UpdateEnabling(rec_.HasTimeStamps, dataFrame_->VisibleSeriesCount() > 0, ComputedRecords(),
+                             IsRecording());
+}
+
+void TProjectFrame::RecomputeChannels() {
+  if (loadJob_ || saveJob_ || computeThread_ || finishingThread_) {
+    recomputeDue_ = true;
+    return;
+  }
+  ApplyDefinitions(devices_, ComputedChannelOptions(settings_));
+  if (handler_->Devices()) RebindKeepingTree();
+  RecomputeRows();
+}
+
+void TProjectFrame::RecomputeRows() {
+  const TComputedChannelOptions options = ComputedChannelOptions(settings_);
+  const int records = ComputedRecords();
+  const long long values = static_cast<long long>(records) * devices_.TotalChannelCount();
+  if (IsRecording() || values < kThreadedRecomputeValues) {
+    settings_.Flags().RecomputingChannels = true;
+    TComputedRows rows;
+    ComputeShownRows(TComputedChannelLayout::Of(devices_), handler_->StoredValues(), records, options, rows);
+    ApplyShownRows(*handler_, std::move(rows), computedView_.get());
+    settings_.Flags().RecomputingChannels = false;
+    return;
+  }
+  // The stored arrays stay as they are while the thread reads them: the page
+  // counts as busy, and the Abort button has nothing to stop (the shown
+  // values must come from the definitions just set).
+  busyFlag_ = true;
+  settings_.Flags().RecomputingChannels = true;
+  ShowWaitPanel(settings_.GetText(5130));
+  waitPanel_->AbortButton()->setEnabled(false);
+  computeThread_ = std::make_unique<TComputeRowsThread>(TComputedChannelLayout::Of(devices_),
+                                                        handler_->StoredValues(), records, options, &dispatcher_);
+  computeThread_->Start();
+  progressTimer_->start();
+}
+
+void TProjectFrame::RecomputeFinished() {
+  progressTimer_->stop();
+  std::unique_ptr<TComputeRowsThread> thread = std::move(computeThread_);
+  thread->WaitFor(std::chrono::milliseconds(1000));
+  if (thread->Completed()) ApplyShownRows(*handler_, std::move(thread->Result()), computedView_.get());
+  thread.reset();
+  settings_.Flags().RecomputingChannels = false;
+  waitPanel_->AbortButton()->setEnabled(true);
+  HideWaitPanel();
+  busyFlag_ = false;
+  autoSizeGridColsTimer_->start();
+  if (recomputeDue_) {
+    recomputeDue_ = false;
+    RecomputeChannels();
+  }
 }
 
 // --- caption and tab ----------------------------------------------------------
@@ -418,19 +536,17 @@ bool TProjectFrame::OpenDataFile(const std::string& fileName) {
 }
 
 void TProjectFrame::InitViews(bool readDisplaySettings) {
+  // The views show the channels as the computed channels define them.
+  ApplyDefinitions(devices_, ComputedChannelOptions(settings_));
   // Binding the devices hands the tree their display settings from the
   // devices file; a page that must not take them keeps the tree's own.
   if (readDisplaySettings || !handler_->Devices()) {
     handler_->BindDevices(&devices_, rec_, IsRecording() || measuringPage_);
+    dataFrame_->SyncWithTree();
+    ViewsBound();
   } else {
-    std::vector<TDeviceViewSetting> kept;
-    for (int d = 0; d < treeFrame_->BranchCount(); ++d) kept.push_back(treeFrame_->DeviceSetting(d));
-    handler_->BindDevices(&devices_, rec_, IsRecording() || measuringPage_);
-    for (int d = 0; d < static_cast<int>(kept.size()) && d < treeFrame_->BranchCount(); ++d) {
-      treeFrame_->ApplyDeviceSetting(d, kept[static_cast<std::size_t>(d)]);
-    }
+    RebindKeepingTree();
   }
-  dataFrame_->SyncWithTree();
   SetViewMode(settings_.ViewMode());
   ApplyTexts();
   RefreshCaption();
@@ -446,6 +562,7 @@ void TProjectFrame::StartLoad() {
     HideWaitPanel();
     handler_->BindDevices(&devices_, rec_, false);
     dataFrame_->SyncWithTree();
+    ViewsBound();
     return;
   }
   busyFlag_ = true;
@@ -473,8 +590,10 @@ void TProjectFrame::LoadFinished() {
     AddWaitLine(settings_.GetText(5084), wikDone);
     HideWaitPanel();
     handler_->UpdateFileTimes(rec_);
+    ApplyDefinitions(devices_, ComputedChannelOptions(settings_));
     handler_->BindDevices(&devices_, rec_, false);
     dataFrame_->SyncWithTree();
+    ViewsBound();
     RefreshCaption();
     autoSizeGridColsTimer_->start();
   } else {
@@ -483,6 +602,8 @@ void TProjectFrame::LoadFinished() {
   }
   busyFlag_ = false;
   finishingThread_ = false;
+  recomputeDue_ = false;
+  if (success) RecomputeRows();
   const int code = FileThreadResult(outcome);
   // The list may take the page away after this call (not at once: it queues
   // the removal), so the page is not touched afterwards.
@@ -491,7 +612,10 @@ void TProjectFrame::LoadFinished() {
 }
 
 bool TProjectFrame::SaveToFile(const std::string& fileName) {
-  if (HoldsConvertedData()) return StartSaveThread(fileName);
+  // Values or channels a computed channel changed are written as shown.
+  if (HoldsConvertedData() || handler_->ShownValuesConverted() || ShownDefinitionsDiffer(devices_)) {
+    return StartSaveThread(fileName);
+  }
   if (handler_->SaveFileAs(rec_, fileName) != 0) return false;
   settings_.AddToHistory(fileName);
   if (auto* info = RecordInfo()) info->ShowRecord(rec_, devices_);
@@ -548,6 +672,7 @@ void TProjectFrame::SaveFinished() {
     AddWaitLine(settings_.GetText(5087), wikDone);
     handler_->BindDevices(&devices_, rec_, false);
     dataFrame_->SyncWithTree();
+    ViewsBound();
   } else {
     AddWaitLine(settings_.GetText(5088), wikError);
   }
@@ -555,6 +680,9 @@ void TProjectFrame::SaveFinished() {
   RefreshCaption();
   busyFlag_ = false;
   finishingThread_ = false;
+  // The page holds the written values and definitions now.
+  recomputeDue_ = false;
+  RecomputeChannels();
   if (OnFileThreadDone) OnFileThreadDone(FileThreadResult(outcome), pageId_);
 }
 
@@ -617,6 +745,13 @@ void TProjectFrame::ProgressTick() {
     const bool done = saveJob_->Done();
     inProgressTick_ = false;
     if (done) SaveFinished();
+    return;
+  }
+  if (computeThread_) {
+    waitPanel_->SetProgress(computeThread_->Progress());
+    const bool done = computeThread_->Finished();
+    inProgressTick_ = false;
+    if (done) RecomputeFinished();
     return;
   }
   if (scanManager_.IsScanning()) {
@@ -723,6 +858,7 @@ bool TProjectFrame::StartRecording() {
   dataFrame_->SyncWithTree();
   SetState(TPageState::Recording);
   if (auto* info = RecordInfo()) info->SetRecording(true, Now());
+  RefreshToolBox();
   RefreshCaption();
   progressTimer_->start();
   settings_.ShowStatus(3000, 0, settings_.GetText(74));
@@ -737,6 +873,9 @@ void TProjectFrame::OnMeasured(const TRecordedMeasurement& measurement) {
   if (!measurement.Written) settings_.ShowStatus(3000, 0, settings_.GetText(5043));
   handler_->UpdateDeviceStates(true);
   if (treeFrame_) treeFrame_->ShowDeviceValues();
+  // New records: the page text and the range editors of the Data tab.
+  if (graphGrid_) graphGrid_->ViewChanged();
+  RefreshToolBox();
   if (auto* info = RecordInfo()) {
     info->ShowRecord(rec_, devices_);
     info->SetRecording(true, Now());
@@ -766,6 +905,7 @@ void TProjectFrame::StopRecording() {
     info->ShowRecord(rec_, devices_);
   }
   UpdateTabImage();
+  RefreshToolBox();
   settings_.ShowStatus(3000, 0, settings_.GetText(73));
   settings_.ShowStatus(3000, 1, std::string());
   stoppingFlag_ = false;
@@ -808,7 +948,7 @@ void TProjectFrame::SetComment(const std::string& text) {
 
 // --- queries ----------------------------------------------------------------------------
 
-bool TProjectFrame::IsBusy() const { return loadJob_ || saveJob_ || busyFlag_; }
+bool TProjectFrame::IsBusy() const { return loadJob_ || saveJob_ || computeThread_ || busyFlag_; }
 bool TProjectFrame::IsRecording() const { return recording_ != nullptr; }
 bool TProjectFrame::IsOccupied() const { return IsBusy() || IsRecording() || scanManager_.IsScanning(); }
 

@@ -35,6 +35,7 @@ class QTimer;
 class QToolButton;
 
 namespace quorta::inline core {
+class TComputeRowsThread;
 class TLinks;
 class TLoadFileThread;
 template <class FileThread>
@@ -57,7 +58,9 @@ class TProgSettings;
 namespace quorta::inline gui {
 
 class TDataFrame;
+class TDataFrameComputedView;
 class TDeviceTreeFrame;
+class TGraphGridFrame;
 class TRecordInfoFrame;
 
 // What pages reach outside themselves; null members take the program's
@@ -120,6 +123,12 @@ class TProjectFrame : public QWidget {
   void ApplyStyle();
   void SetViewMode(int mode);
   void SetDmbFormat(int format);
+  // The computed channels again with the current display options: channel
+  // definitions and display names, the views, then the shown values (a
+  // large file page computes them on a thread behind the wait panel). A
+  // busy page does it once its work is done.
+  void RecomputeChannels();
+  bool IsRecomputing() const { return computeThread_ != nullptr; }
   void RefreshCaption();
   std::string Caption() const;
   std::string Hint() const;
@@ -179,6 +188,7 @@ class TProjectFrame : public QWidget {
   TDataFrame* DataView() const { return dataFrame_; }
   TDeviceTreeFrame* DeviceTree() const { return treeFrame_; }
   TRecordInfoFrame* RecordInfo() const;
+  TGraphGridFrame* GraphGrid() const { return graphGrid_; }
   int MeasuringProgress() const { return measProgress_; }
 
   // Parts for the main window and the tests.
@@ -232,6 +242,16 @@ class TProjectFrame : public QWidget {
   void LoadFinished();
   void SaveFinished();
   bool StartSaveThread(const std::string& fileName);
+  // Binds the devices again; the tree keeps its branches' settings.
+  void RebindKeepingTree();
+  // The shown values of the page's records with the current options.
+  void RecomputeRows();
+  void RecomputeFinished();
+  // After the views were bound: the Data tab takes its settings again.
+  void ViewsBound();
+  // The enabling of the Data tab's controls from the page's state.
+  void RefreshToolBox();
+  int ComputedRecords() const;
   // Stops the finished or aborted scan once the current call has returned.
   void QueueScanStop();
   void OnMeasured(const TRecordedMeasurement& measurement);
@@ -257,6 +277,10 @@ class TProjectFrame : public QWidget {
   std::unique_ptr<TRecordingSession> recording_;
   std::unique_ptr<TFileJob<TLoadFileThread>> loadJob_;
   std::unique_ptr<TFileJob<TSaveFileThread>> saveJob_;
+  std::unique_ptr<TComputeRowsThread> computeThread_;
+  std::unique_ptr<TDataFrameComputedView> computedView_;
+  // A recompute was asked for while the page was busy.
+  bool recomputeDue_ = false;
   std::string targetFileName_;
   bool abortFlag_ = false;
   bool busyFlag_ = false;
@@ -282,7 +306,9 @@ class TProjectFrame : public QWidget {
   QWidget* toolBoxPanel_ = nullptr;
   QTabWidget* toolBox_ = nullptr;
   QWidget* devicesTab_ = nullptr;
+  QWidget* limitsTab_ = nullptr;
   QWidget* infoTab_ = nullptr;
+  QWidget* dataTab_ = nullptr;
   QToolButton* showToolBoxButton_ = nullptr;
   QWidget* dataPanel_ = nullptr;
   QTimer* progressTimer_ = nullptr;
@@ -293,6 +319,7 @@ class TProjectFrame : public QWidget {
   TDeviceTreeFrame* treeFrame_ = nullptr;
   TDataFrame* dataFrame_ = nullptr;
   QWidget* infoView_ = nullptr;
+  TGraphGridFrame* graphGrid_ = nullptr;
 };
 
 }  // namespace quorta::gui

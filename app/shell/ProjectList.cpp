@@ -203,6 +203,12 @@ void TProjectList::SetDmbFormat(int format) {
   }
 }
 
+void TProjectList::RecomputeChannels() {
+  for (const auto& page : pages_) {
+    if (page) page->RecomputeChannels();
+  }
+}
+
 void TProjectList::ApplyTexts() {
   for (const auto& page : pages_) {
     if (page) page->ApplyTexts();

@@ -68,6 +68,8 @@ class TProjectList {
   void SetViewMode(int mode);
   // Stored as DMBMeasDataFormat.
   void SetDmbFormat(int format);
+  // Every page's computed channels again, after a display option changed.
+  void RecomputeChannels();
   void ApplyTexts();
   void ApplyStyle();
 

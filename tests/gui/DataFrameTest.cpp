@@ -481,6 +481,31 @@ TEST(DataFrameRecording, MeasurementsExtendGridAndChart) {
   EXPECT_TRUE(std::isnan(page.data->SeriesValue(0, 3)));
 }
 
+// While a recording fills a paged chart, the page-number text on the chart
+// counts the pages the new records make.
+TEST(DataFrameRecording, PageNumberTextFollowsNewRecords) {
+  GuiProgram program;
+  LoadedPage page(*program.settings);
+  page.devices.Add(testing::MakeDevice("WT2 1.10", 1, 1));
+  page.rec.HasTimeStamps = true;
+  page.handler.BindDevices(&page.devices, page.rec, true);
+  page.data->resize(900, 600);
+  page.data->SetPaging(true, 2);
+  const auto pageNumber = [&] {
+    auto* item = page.data->Chart()->findChild<QCPItemText*>(QStringLiteral("pageNumber"));
+    return item ? item->text().toStdString() : std::string("no page number");
+  };
+  const std::string page1 = program.settings->GetText(108) + " 1 " + program.settings->GetText(109) + " ";
+  for (int n = 1; n <= 5; ++n) {
+    page.devices.Get(0)->SetChannelValue(0, n);
+    page.rec.RecordCount = n;
+    page.rec.LastTime = 45000.0 + n / 1440.0;
+    page.handler.AddMeasurement(page.devices, page.rec);
+    EXPECT_EQ(pageNumber(), page1 + std::to_string((n + 1) / 2)) << n << " records";
+  }
+  EXPECT_EQ(page.data->PageCount(), 3);
+}
+
 }  // namespace
 }  // namespace quorta
 

@@ -313,8 +313,11 @@ TEST_F(ProjectFile, TheToolBoxHidesToASmallButtonAndComesBackAtItsWidth) {
   TProjectFrame* page = list->OpenFile(file, true);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(LoadDone(page));
-  EXPECT_EQ(page->ToolBox()->count(), 2) << "devices and information; no limits tab";
+  ASSERT_EQ(page->ToolBox()->count(), 4) << "devices, limits, information and data";
   EXPECT_EQ(page->ToolBox()->tabText(0).toStdString(), Text(60));
+  EXPECT_FALSE(page->ToolBox()->isTabVisible(1)) << "the limits tab is never shown";
+  EXPECT_EQ(page->ToolBox()->tabText(2).toStdString(), Text(3120));
+  EXPECT_EQ(page->ToolBox()->tabText(3).toStdString(), Text(27));
   const int width = page->ToolBox()->parentWidget()->width();
   ASSERT_GT(width, 22);
   emit page->ToolBox()->tabCloseRequested(1);
@@ -327,7 +330,7 @@ TEST_F(ProjectFile, TheToolBoxHidesToASmallButtonAndComesBackAtItsWidth) {
   EXPECT_EQ(page->ToolBox()->parentWidget()->width(), width);
 }
 
-TEST_F(ProjectFile, TimeSpansShowTheLargestUnitAndTheNext) {
+TEST_F(ProjectFile, TimeSpansShowDaysWithHoursAndMinutesElseTheLargestUnitAndTheNext) {
   const std::string d = Text(9014), h = Text(9015), min = Text(9016), s = Text(9017);
   const struct {
     double seconds;
@@ -341,6 +344,8 @@ TEST_F(ProjectFile, TimeSpansShowTheLargestUnitAndTheNext) {
       {3600 + 120 + 5, "1 " + h + " 2 " + min},
       {86400 * 2 + 3 * 3600 + 59, "2 " + d + " 3 " + h},
       {86400, "1 " + d},
+      {86400 + 5 * 60, "1 " + d + " 5 " + min},
+      {86400 * 3 + 4 * 3600 + 7 * 60 + 9, "3 " + d + " 4 " + h + " 7 " + min},
       {-5, "0 " + s},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatTimeSpan(Settings(), c.seconds), c.text) << c.seconds;

@@ -9,6 +9,8 @@
 #include "shell/ColorSelector.h"
 #include "shell/DataFrame.h"
 #include "shell/DeviceTreeFrame.h"
+#include "shell/DataGridModel.h"
+#include "shell/GraphGridFrame.h"
 #include "datafiles/MeasDataHandler.h"
 #include "tests/gui/ProjectFixture.h"
 #include "tests/support/SimConfigs.h"
@@ -16,6 +18,8 @@
 #include "acquisition/WallClock.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -292,6 +296,34 @@ TEST_F(ProjectRecording, TheTreesChoicesAreKeptInTheDevicesFileAndLastIntoTheNex
   ASSERT_NE(filePage, nullptr);
   ASSERT_TRUE(WaitUntil([filePage] { return !filePage->IsBusy(); }, 30s));
   expectChoices(*filePage, "the finished file's page");
+
+// A recording shows its values through the computed channels, and the Data
+// tab's page text and editors follow the new records.
+TEST_F(ProjectRecording, ARecordingShowsConvertedValuesAndTheDataTabFollowsItsPages) {
+  Settings().SetTempValuesFahrenheit(true);
+  ASSERT_EQ(Scan({3}), 1);
+  TProjectFrame* page = list->MeasuringPage();
+  ASSERT_NE(page, nullptr);
+  TGraphGridFrame& tab = *page->GraphGrid();
+  ASSERT_TRUE(tab.Valid());
+  tab.PagesCheck()->setChecked(true);
+  tab.PointsEdit()->setText("2");
+  ASSERT_TRUE(page->StartRecording());
+  EXPECT_FALSE(tab.GridZoomOnlyCheck()->isEnabled()) << "recording";
+  EXPECT_FALSE(tab.DateTimeApplyButton()->isEnabled()) << "recording";
+  ASSERT_TRUE(WaitUntil([page] { return page->Record().RecordCount >= 3; }, 60s));
+  const int records = page->Record().RecordCount;
+  const TDataGridModel& grid = page->DataView()->GridModel();
+  EXPECT_EQ(grid.CellText(grid.ChannelColumn(1), 1), "Temp, °F");
+  EXPECT_EQ(grid.CellText(grid.ChannelColumn(1), 2), "74.30") << "23.5 °C";
+  EXPECT_EQ(page->Handler().StoredValue(1, 0), 23.5);
+  EXPECT_EQ(tab.PageLabel()->text().toStdString(), page->DataView()->PageText());
+  EXPECT_EQ(page->DataView()->PageCount(), (records + 1) / 2);
+  EXPECT_TRUE(tab.PlusPageButton()->isEnabled()) << "more records than a page";
+  page->StopRecording();
+  EXPECT_TRUE(tab.GridZoomOnlyCheck()->isEnabled());
+  // The file holds what was measured.
+  EXPECT_NE(ReadWholeFile(page->FileName()).find("\t23.50"), std::string::npos);
 }
 
 TEST_F(ProjectRecording, TheDailyChangeStopsTheRecordingAndANewPageRecordsWithTheSameDevices) {
