@@ -296,6 +296,7 @@ TEST_F(ProjectRecording, TheTreesChoicesAreKeptInTheDevicesFileAndLastIntoTheNex
   ASSERT_NE(filePage, nullptr);
   ASSERT_TRUE(WaitUntil([filePage] { return !filePage->IsBusy(); }, 30s));
   expectChoices(*filePage, "the finished file's page");
+}
 
 // A recording shows its values through the computed channels, and the Data
 // tab's page text and editors follow the new records.
