@@ -19,7 +19,8 @@ using quorta::testsupport::SimProcess;
 namespace {
 
 constexpr int kCom = 4;
-constexpr const char* kHost = "127.0.0.1";
+constexpr const char* kKtpHost = quorta::testsupport::kLoggingKtpHost;
+constexpr const char* kTcpHost = quorta::testsupport::kLoggingQlxTcpHost;
 // The data part of log 1 "Tank A": time stamps, states, min/max, sizes 2 and 4.
 constexpr const char* kTankALayout = "2\r1\r1\r1\r2\r4\r";
 
@@ -178,22 +179,22 @@ TEST_F(SimLogTest, OneLogGivesTheSameTextsOverSerialKtpAndQlxTcp) {
         err));
     EXPECT_EQ(err, 15);
 
-    const std::string ktpHeader = GetDeviceLogHeader_KTP(kHost, ktpPort_, log, &err);
+    const std::string ktpHeader = GetDeviceLogHeader_KTP(kKtpHost, ktpPort_, log, &err);
     EXPECT_EQ(err, 44);
     const auto ktpData = Joined(Transfer(
-        [&](std::int32_t* p, std::int32_t* e) { return std::string(GetDeviceLogDataBlock_KTP(kHost, ktpPort_, log, layout, p, e)); },
+        [&](std::int32_t* p, std::int32_t* e) { return std::string(GetDeviceLogDataBlock_KTP(kKtpHost, ktpPort_, log, layout, p, e)); },
         err));
     EXPECT_EQ(err, 44);
 
     const auto tcpHeader = Joined(Transfer(
         [&](std::int32_t* p, std::int32_t* e) {
-          return std::string(GetDeviceLogHeaderBlock_QLXTCP(kHost, qlxTcpPort_, 'a', log, p, e));
+          return std::string(GetDeviceLogHeaderBlock_QLXTCP(kTcpHost, qlxTcpPort_, 'a', log, p, e));
         },
         err));
     EXPECT_EQ(err, 44);
     const auto tcpData = Joined(Transfer(
         [&](std::int32_t* p, std::int32_t* e) {
-          return std::string(GetDeviceLogDataBlock_QLXTCP(kHost, qlxTcpPort_, 'a', log, layout, p, e));
+          return std::string(GetDeviceLogDataBlock_QLXTCP(kTcpHost, qlxTcpPort_, 'a', log, layout, p, e));
         },
         err));
     EXPECT_EQ(err, 44);

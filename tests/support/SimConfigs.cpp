@@ -62,7 +62,7 @@ std::string LoggingSystemConfig(int com, int ktpPort, int qlxTcpPort, int blockS
   const std::string device = "{" + LoggingDeviceFields(blockSize) + "}";
   return R"({"buses":[)" + BusJson(com, {LoggingSensor('a', blockSize)}) + R"(],"gateways":[
     {"protocol":"ktp","listen":"127.0.0.1:)" + std::to_string(ktpPort) + R"(","device":)" + device + R"(},
-    {"protocol":"qlxtcp","listen":"127.0.0.1:)" + std::to_string(qlxTcpPort) +
+    {"protocol":"qlxtcp","listen":"127.0.0.2:)" + std::to_string(qlxTcpPort) +
          R"(","device":{"identity":"GW-A-5 1.40"},"sensors":[)" + LoggingSensor('a', blockSize) + "]}]}";
 }
 

@@ -23,8 +23,12 @@ std::string SaturationSensor(char address, bool minMaxAndTemp = false);
 // carry `blockSize` bytes.
 std::string LoggingSensor(char address, int blockSize = 253);
 // The logging sensor three ways at once: on the bus of COM `com`, as the
-// device of a KTP gateway on `ktpPort` and behind a QLXTCP gateway (address
-// 'a') on `qlxTcpPort`, so that one log can be read over every path.
+// device of a KTP gateway on kLoggingKtpHost:`ktpPort` and behind a QLXTCP
+// gateway (address 'a') on kLoggingQlxTcpHost:`qlxTcpPort`, so that one log
+// can be read over every path. The network library keeps one connection per
+// host, so the two gateways listen on two loopback addresses.
+inline constexpr const char* kLoggingKtpHost = "127.0.0.1";
+inline constexpr const char* kLoggingQlxTcpHost = "127.0.0.2";
 std::string LoggingSystemConfig(int com, int ktpPort, int qlxTcpPort, int blockSize = 253);
 // A bus on COM `com` (no echo, no baud pacing) with the given sensors.
 std::string BusJson(int com, const std::vector<std::string>& sensors);
