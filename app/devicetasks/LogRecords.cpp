@@ -95,6 +95,35 @@ std::string LogTimeStampText(std::int64_t secondsSince2000) {
   return FormatDate(time) + "\t" + FormatTime(time);
 }
 
+std::vector<TLogDirectoryEntry> ReadLogDirectory(std::string_view directoryText) {
+  constexpr std::size_t kEntryLines = 5;
+  const auto lines = linkcommon::SplitFields(directoryText);
+  std::vector<TLogDirectoryEntry> entries;
+  for (std::size_t at = 0; at + kEntryLines <= lines.size(); at += kEntryLines) {
+    TLogDirectoryEntry entry;
+    entry.Number = static_cast<std::int32_t>(linkcommon::ParseInt64(lines[at]).value_or(-1));
+    entry.Second = linkcommon::ParseInt64(lines[at + 1]).value_or(0);
+    entry.Name = linkcommon::AnyTextToUtf8(linkcommon::Trim(lines[at + 2]));
+    entry.First = linkcommon::ParseInt64(lines[at + 3]).value_or(0);
+    const std::int64_t start = linkcommon::ParseInt64(lines[at + 4]).value_or(0);
+    entry.StartText = FormatDateTimeText(DateTimeFromSecondsSince2000(start));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::string LogFileName(std::string_view logName, std::string_view startText) {
+  constexpr std::string_view kRemoved = "<>&\"'?:|\\/*.;";
+  std::string name;
+  for (char c : std::string(logName) + "_" + std::string(startText))
+    if (kRemoved.find(c) == std::string_view::npos) name.push_back(c);
+  name = linkcommon::TrimCopy(name);
+  if (name.empty()) name = "log1";
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name + ".dat";
+}
+
 TLogRecordReader::TLogRecordReader(const TLogHeaderInfo& header)
     : hasTimeStamps_(header.HasTimeStamps),
       linesPerRecord_(header.Columns.size() + (header.HasTimeStamps ? 1u : 0u)) {

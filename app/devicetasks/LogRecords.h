@@ -63,4 +63,23 @@ class TLogRecordReader {
 // "DD.MM.YYYY\thh:mm:ss" of a time stamp in seconds since 1 January 2000.
 std::string LogTimeStampText(std::int64_t secondsSince2000);
 
+// One log of a QLX-family directory text (five lines per log).
+struct TLogDirectoryEntry {
+  std::int32_t Number = -1;  // the number the download and erase calls take
+  std::int64_t Second = 0;
+  std::string Name;          // UTF-8
+  std::int64_t First = 0;    // the record count on the sensors that say so
+  // The start: the fifth line as seconds since 1 January 2000 (not a number: 0),
+  // "DD.MM.YYYY hh:mm:ss".
+  std::string StartText;
+};
+// The entries of the text while five lines remain.
+std::vector<TLogDirectoryEntry> ReadLogDirectory(std::string_view directoryText);
+
+// The file name a downloaded log is proposed under: name "_" start, without
+// the characters < > & " ' ? : | \ / * . ; trimmed ("log1" when nothing is
+// left), blanks made "_", and ".dat". "Log A" of 05.03.2012 14:07:09 gives
+// "Log_A_05032012_140709.dat".
+std::string LogFileName(std::string_view logName, std::string_view startText);
+
 }  // namespace quorta::core

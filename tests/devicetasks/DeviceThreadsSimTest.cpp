@@ -271,7 +271,6 @@ TEST_F(DeviceThreadsSimTest, GatewayNetworkSettings) {
   TNetSettingsThread thread(none, Settings(), LibraryLinks(), &dispatcher_);
   thread.SetIp(kTcpHost, qlxTcpPort_);
   Run(thread);
-  // The simulated gateway keeps no Ethernet block: the read gives nothing.
-  EXPECT_EQ(thread.SettingsText(), "");
+  EXPECT_EQ(thread.SettingsText(), "192\r168\r1\r50\r255\r255\r255\r0\r192\r168\r1\r1\r0\r1\r");
   EXPECT_EQ(IsConnectionOpened_KTP(kTcpHost, qlxTcpPort_), 0);
 }

@@ -92,3 +92,28 @@ TEST(GatewaySettings, OnlyNewGatewaysReadTheirEthernetBlock) {
   EXPECT_FALSE(GatewayReadsEthernetSettings("GW-D-9 2.00"));
   EXPECT_FALSE(GatewayReadsEthernetSettings("GW-A-5"));
 }
+
+TEST(LogDirectory, FiveLinesPerLogAndStartTimes) {
+  const auto entries = ReadLogDirectory("1\r2\rTank A\r30\r0\r7\r2\rRun\rx\r384271629\r9\r2\rcut\r");
+  ASSERT_EQ(entries.size(), 2u) << "four lines are no entry";
+  EXPECT_EQ(entries[0].Number, 1);
+  EXPECT_EQ(entries[0].Name, "Tank A");
+  EXPECT_EQ(entries[0].First, 30);
+  EXPECT_EQ(entries[0].StartText, "01.01.2000 00:00:00");
+  EXPECT_EQ(entries[1].First, 0);
+  EXPECT_EQ(entries[1].StartText, "05.03.2012 14:07:09");
+}
+
+TEST(LogFileName, CleanedNameAndStart) {
+  struct Case {
+    const char* name;
+    const char* start;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"Log A", "05.03.2012 14:07:09", "Log_A_05032012_140709.dat"},
+      {"a<b>&\"c'?:|\\/*.;", "", "abc_.dat"},
+      {" Tank ", "01.01.2000 00:00:00", "Tank__01012000_000000.dat"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogFileName(c.name, c.start), c.file) << c.name;
+}

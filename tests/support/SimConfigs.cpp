@@ -63,7 +63,7 @@ std::string LoggingSystemConfig(int com, int ktpPort, int qlxTcpPort, int blockS
   return R"({"buses":[)" + BusJson(com, {LoggingSensor('a', blockSize)}) + R"(],"gateways":[
     {"protocol":"ktp","listen":"127.0.0.1:)" + std::to_string(ktpPort) + R"(","device":)" + device + R"(},
     {"protocol":"qlxtcp","listen":"127.0.0.2:)" + std::to_string(qlxTcpPort) +
-         R"(","device":{"identity":"GW-A-5 1.40"},"sensors":[)" + LoggingSensor('a', blockSize) + "]}]}";
+         R"(","device":{"identity":"GW-A-5 1.40","throughputPorts":4,"ethernet":[192,168,1,50,255,255,255,0,192,168,1,1,0,1]},"sensors":[)" + LoggingSensor('a', blockSize) + "]}]}";
 }
 
 std::string BusJson(int com, const std::vector<std::string>& sensors) {

@@ -25,7 +25,8 @@ std::string LoggingSensor(char address, int blockSize = 253);
 // The logging sensor three ways at once: on the bus of COM `com`, as the
 // device of a KTP gateway on kLoggingKtpHost:`ktpPort` and behind a QLXTCP
 // gateway (address 'a') on kLoggingQlxTcpHost:`qlxTcpPort`, so that one log
-// can be read over every path. The network library keeps one connection per
+// can be read over every path. The QLXTCP gateway keeps the Ethernet
+// settings 192.168.1.50 / 255.255.255.0 / 192.168.1.1, 0, 1. The network library keeps one connection per
 // host, so the two gateways listen on two loopback addresses.
 inline constexpr const char* kLoggingKtpHost = "127.0.0.1";
 inline constexpr const char* kLoggingQlxTcpHost = "127.0.0.2";
