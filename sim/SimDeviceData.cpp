@@ -11,6 +11,8 @@ namespace qlx = linkcommon::qlx;
 
 constexpr std::uint8_t kAccepted = 0;
 constexpr std::uint8_t kRefused = 1;
+// The log number with which an erase clears the whole memory.
+constexpr std::uint16_t kWholeMemory = 0xFFFF;
 
 void Put(SimBytes& out, std::int64_t value, int size) {
   for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
@@ -154,9 +156,21 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
     case 7:
       if (!config_.logs) return std::nullopt;
       return Block(openPart_, data);
-    case 8:
+    case 8: {
       if (!config_.logs) return std::nullopt;
+      if (U16(data, 0) == kWholeMemory) {
+        config_.logs->clear();
+        return SimBytes{kAccepted};
+      }
       return SimBytes{EraseLog(U16(data, 0)) ? kAccepted : kRefused};
+    }
+    case 20:
+      // A file transfer: accepted when a name comes in the 48-byte request.
+      if (!config_.logs) return std::nullopt;
+      return SimBytes{data.size() == 48 && data[4] != 0 ? kAccepted : kRefused};
+    case 21:
+      if (!config_.logs) return std::nullopt;
+      return SimBytes{data.empty() ? kRefused : kAccepted};
     case 10: {
       if (!config_.texts) return std::nullopt;
       const auto text = Text(U16(data, 0));

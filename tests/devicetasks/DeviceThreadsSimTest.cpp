@@ -266,6 +266,23 @@ TEST_F(DeviceThreadsSimTest, FieldbusDevicesAnswerNotFound) {
   EXPECT_EQ(devices.Get(0)->GetStateCode(), tsFailed);
 }
 
+TEST_F(DeviceThreadsSimTest, APortThatCannotBeOpenedIsStateFour) {
+  TDeviceList devices;
+  AddLoggingDevices(devices);
+  TQLXGeneralSensorInfoRec rec = dynamic_cast<TQLXDevice&>(*devices.Get(0)).Record();
+  devices.Add(std::make_unique<TQLXDevice>(200, rec, "WT2 LOG 2.20", 9600, 'a'));
+  TLoadLogDirThread directory(devices, Settings(), LibraryLinks(), &dispatcher_);
+  EXPECT_EQ(devices.Get(3)->GetStateCode(), tsOpenFailed) << "COM200 is not on this machine";
+  Run(directory);
+  EXPECT_EQ(devices.Get(3)->GetStateCode(), tsOpenFailed);
+  EXPECT_EQ(directory.Results()[3], "");
+  TLoadLogThread download(devices, Settings(), LibraryLinks(), &dispatcher_);
+  download.SetLog(3, 1, "", File("none.dat"));
+  Run(download);
+  EXPECT_EQ(devices.Get(3)->GetStateCode(), tsOpenFailed);
+  EXPECT_FALSE(std::filesystem::exists(File("none.dat")));
+}
+
 TEST_F(DeviceThreadsSimTest, GatewayNetworkSettings) {
   TDeviceList none;
   TNetSettingsThread thread(none, Settings(), LibraryLinks(), &dispatcher_);

@@ -166,6 +166,22 @@ TEST_F(SimLogTest, EraseReturnsOneWhateverHappened) {
   EXPECT_EQ(directory, "2\r2\rRun B\r12\r0\r");
 }
 
+TEST_F(SimLogTest, FileTransferAndWholeMemoryErase) {
+  std::int32_t err = -1;
+  EXPECT_EQ(RequestFileTransfer_QLX(kCom, 'a', 3, "firmware.bin", &err), 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(SendFilePart_QLX(kCom, 'a', "1\r2\r300\rx\r", &err), 1) << "four bytes: 1, 2, 44 (low byte of 300), 0";
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(SendFilePart_QLX(kCom, 'a', "", &err), 0) << "an empty part is refused by the device";
+  EXPECT_EQ(SendFilePart_QLX(kCom, 'q', "1\r", &err), 0);
+  EXPECT_EQ(err, 2) << "nobody at the address";
+  EXPECT_EQ(EraseDK7700DeviceMemory_QLX(kCom, 'a', &err), 1);
+  EXPECT_EQ(err, 0);
+  std::int32_t position = 0;
+  EXPECT_STREQ(GetDeviceLogDirectoryBlock_QLX(kCom, 'a', &position, &err), "");
+  EXPECT_EQ(err, 16) << "no logs are left";
+}
+
 TEST_F(SimLogTest, OneLogGivesTheSameTextsOverSerialKtpAndQlxTcp) {
   std::int32_t err = -1;
   for (const char* layout : {kTankALayout, "2\r0\r0\r0\r2\r4\r"}) {
