@@ -85,11 +85,12 @@ class TAbstractDeviceThread : public TThread {
   const TProgSettings& settings_;
   TLinks& links_;
   std::vector<std::string> results_;
-  bool singleDevice_ = false;
+  // Written by the task, read by Progress() on the main thread.
+  std::atomic<bool> singleDevice_{false};
 
  private:
   THRTimer timer_;
-  double startMs_ = 0;
+  std::atomic<double> startMs_{0};
   std::atomic<int> progress_{100};
   mutable std::mutex statusMutex_;
   std::string statusText_;
@@ -110,8 +111,8 @@ class TLoadLogDirThread final : public TAbstractDeviceThread {
 
  private:
   std::string ReadDirectory(TAbstractDevice& device);
-  int fieldbusPort_ = 0;
-  bool singleFieldbus_ = false;
+  std::atomic<int> fieldbusPort_{0};
+  std::atomic<bool> singleFieldbus_{false};
 };
 
 class TLoadLogThread final : public TAbstractDeviceThread {
@@ -144,7 +145,7 @@ class TLoadLogThread final : public TAbstractDeviceThread {
   std::string fileName_;
   TFileDataRec rec_;
   TDeviceList logDevices_;
-  int protocol_ = -1;
+  std::atomic<int> protocol_{-1};
   std::atomic<std::int32_t> recordCount_{0};
   std::atomic<std::int32_t> recordsRead_{0};
 };
