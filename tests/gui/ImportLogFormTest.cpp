@@ -156,3 +156,34 @@ TEST_F(ImportLogFormTest, ADeviceGoingSilentInMidDownloadLeavesNoFileAndTheWindo
   WaitIdle(form);
   EXPECT_EQ(DataRowCount(file), 30);
 }
+
+TEST_F(ImportLogFormTest, ClosingDuringADownloadAsksFirst) {
+  TImportLogForm form(*program_.settings);
+  form.show();
+  form.SetDevices(devices_);
+  WaitIdle(form);
+  const std::string file = program_.folder.File("kept.dat");
+  form.AskSaveFile = [&](const std::string&) -> std::optional<std::string> { return file; };
+  form.SelectLogRows({0});
+  form.SaveClicked();
+  ASSERT_TRUE(form.IsBusy());
+  // No: the window and the download go on.
+  program_.ui.messageAnswers = {mrNo};
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(MessageIds(), (std::vector<int>{2611}));
+  WaitIdle(form);
+  EXPECT_EQ(DataRowCount(file), 30);
+  // Yes while the next download runs: the window closes, the download ends without a file.
+  const std::string second = program_.folder.File("dropped.dat");
+  form.AskSaveFile = [&](const std::string&) -> std::optional<std::string> { return second; };
+  form.SelectLogRows({0});
+  form.SaveClicked();
+  ASSERT_TRUE(form.IsBusy());
+  program_.ui.messageAnswers = {mrYes};
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.IsBusy());
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_EQ(IsPortOpened_QLX(kCom), 0);
+}
