@@ -7,6 +7,7 @@
 #include "cli/ClassesCommand.h"
 #include "cli/CliCommon.h"
 #include "cli/InfoCommand.h"
+#include "cli/LogsCommand.h"
 #include "cli/MergeCommand.h"
 #include "cli/PortsCommand.h"
 #include "cli/RecordCommand.h"
@@ -14,11 +15,11 @@
 
 int main(int argc, char** argv) {
   using namespace quorta::cli;
-  CLI::App app("quorta-cli: scan fluid sensors, record their values, read, convert and merge data files");
+  CLI::App app("quorta-cli: scan fluid sensors, record their values, download their logs, read, convert and merge data files");
   app.require_subcommand(1);
   std::vector<TCommandRegistration> commands = {AddPortsCommand(app),  AddScanCommand(app),    AddRecordCommand(app),
                                                 AddInfoCommand(app),   AddConvertCommand(app), AddClassesCommand(app),
-                                                AddMergeCommand(app)};
+                                                AddMergeCommand(app),  AddLogsCommand(app)};
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

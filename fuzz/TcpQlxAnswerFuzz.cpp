@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/LogCodec.h"
 #include "linkcommon/QlxMeasuringValues.h"
 #include "linkcommon/QlxTcpFrame.h"
 
@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& answer = reader.Data();
   std::string values;
   (void)linkcommon::qlx::DecodeMeasuringValues(linkcommon::qlx::ParseChannelMask("3\r7\r5\r2\r4\r2\r1"), answer, values);
-  tcplink::TLogBlockDecoder decoder;
-  const auto kind = static_cast<tcplink::TLogBlockDecoder::Kind>(data[0] % 3);
-  decoder.Start(kind, tcplink::ParseLogLayout(tcplink::CallerItems("2\r1\r1\r1\r2\r4")));
+  linkcommon::TLogBlockDecoder decoder;
+  const auto kind = static_cast<linkcommon::TLogBlockDecoder::Kind>(data[0] % 3);
+  decoder.Start(kind, linkcommon::ParseLogLayout(linkcommon::CallerItems("2\r1\r1\r1\r2\r4")));
   (void)decoder.Feed(answer);
   (void)decoder.Feed(std::span(data + used, size - used));
   (void)decoder.Finish();

@@ -92,11 +92,16 @@ void TPortTable::TraceError(int port, int code) {
   if (auto* connector = Connector(port)) connector->SetTimeout(TCom3Connector::kDefaultTimeoutMs);
 }
 
-TExportCall::TExportCall(const char* exportName, std::int32_t port, std::int32_t* err, int byteTimeoutMs)
+TExportCall::TExportCall(const char* exportName, std::int32_t port, std::int32_t* err, int byteTimeoutMs,
+                         PortOpening opening)
     : name_(exportName), port_(port), err_(err != nullptr ? err : &ownErr_) {
   *err_ = linkcommon::errNone;
   Ports().Result({});
   Ports().Trace().Clear();
+  if (!Ports().IsOpen(port) && opening == PortOpening::mustBeOpen) {
+    *err_ = linkcommon::errReceive;
+    return;
+  }
   if (!Ports().IsOpen(port)) {
     openedHere_ = true;
     if (Ports().Open(port, std::nullopt) != linkcommon::errNone) {

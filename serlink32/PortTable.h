@@ -11,6 +11,7 @@
 
 #include "serlink32/Com3Connector.h"
 #include "linkcommon/LinkTrace.h"
+#include "linkcommon/LogCodec.h"
 
 namespace serlink {
 
@@ -43,6 +44,10 @@ class TPortTable {
   const char* Result(std::string text);
   std::array<std::uint8_t, kExchangeBufferSize>& Answer() { return answer_; }
 
+  // The one log transfer of the library: the bytes received but not yet
+  // formatted, kept between block calls.
+  linkcommon::TLogBlockDecoder& LogTransfer() { return logTransfer_; }
+
   // Appends "(COM <port>: ERROR <code>)" and resets the port's byte time-out.
   void TraceError(int port, int code);
 
@@ -51,6 +56,7 @@ class TPortTable {
   std::string result_;
   linkcommon::TraceList trace_;
   std::array<std::uint8_t, kExchangeBufferSize> answer_{};
+  linkcommon::TLogBlockDecoder logTransfer_;
 };
 
 // The library's one port table, alive from load to unload (unloading closes every port).
@@ -60,7 +66,9 @@ TPortTable& Ports();
 // it was not open and closes it again at the end; hands the trace to the log.
 class TExportCall {
  public:
-  TExportCall(const char* exportName, std::int32_t port, std::int32_t* err, int byteTimeoutMs = 1000);
+  enum class PortOpening { automatic, mustBeOpen };
+  TExportCall(const char* exportName, std::int32_t port, std::int32_t* err, int byteTimeoutMs = 1000,
+              PortOpening opening = PortOpening::automatic);
   TExportCall(const TExportCall&) = delete;
   TExportCall& operator=(const TExportCall&) = delete;
   ~TExportCall();

@@ -61,6 +61,24 @@ SERLINK32_API int32_t SetBusAddress_QLX(int32_t port, int32_t currentAddress, in
 SERLINK32_API int32_t GetPortCountInThroughputMode_QLX(int32_t port, int32_t address, int32_t* err);
 SERLINK32_API int32_t SetThroughputMode_QLX(int32_t port, int32_t address, int32_t mode, int32_t* err);
 
+/* Device logs: a transfer starts with *position = 0; call the block export
+ * again and again with the same position variable (the library advances it by
+ * the bytes received) until err is not 0. err 15 ("transmission finished") is
+ * the normal end. One transfer at a time in the whole library. */
+SERLINK32_API int32_t RequestDeviceLogDirectory_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API const char* GetDeviceLogDirectoryBlock_QLX(int32_t port, int32_t address, int32_t* position,
+                                                         int32_t* err);
+SERLINK32_API const char* GetDeviceLogHeaderBlock_QLX(int32_t port, int32_t address, int32_t logNumber,
+                                                      int32_t* position, int32_t* err);
+SERLINK32_API const char* GetDeviceLogDataBlock_QLX(int32_t port, int32_t address, int32_t logNumber,
+                                                    const char* logLayout, int32_t* position, int32_t* err);
+/* Both return 1 whatever happened; only err tells whether the device erased. */
+SERLINK32_API int32_t EraseDeviceLog_QLX(int32_t port, int32_t address, int32_t logNumber, int32_t* err);
+SERLINK32_API int32_t EraseDK7700DeviceMemory_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t RequestFileTransfer_QLX(int32_t port, int32_t address, uint8_t fileType, const char* fileName,
+                                              int32_t* err);
+SERLINK32_API int32_t SendFilePart_QLX(int32_t port, int32_t address, const char* part, int32_t* err);
+
 /* KODRA particle counters: one command of the counters' command set per call,
  * in the KODRA frame. Numbers travel as KODRA numbers (24-bit mantissa and an
  * exponent byte); value texts are the decoded numbers separated by blanks. On

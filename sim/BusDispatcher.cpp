@@ -32,7 +32,7 @@ std::vector<Outgoing> BusDispatcher::OnRequest(const qlx::Frame& request, SimClo
   std::vector<SimSensor*> responders;
   std::vector<std::vector<std::uint8_t>> answers;
   for (auto& sensor : sensors_) {
-    if (sensor.CurrentFault() == Fault::silent) continue;
+    if (sensor.SilentFor(request.command, request.data)) continue;
     if (request.address != qlx::kAnyDevice && request.address != sensor.Address()) continue;
     auto answer = sensor.Handle(request.command, request.data, now);
     if (!answer) continue;
@@ -54,7 +54,8 @@ Outgoing BusDispatcher::Shape(const SimSensor& sensor, std::vector<std::uint8_t>
     case Fault::badChecksum: BreakCheckByte(frame); return Outgoing{std::move(frame), now};
     case Fault::garbage: return Outgoing{Garbage(), now};
     case Fault::none:
-    case Fault::silent: break;
+    case Fault::silent:
+    case Fault::silentMidLog: break;
   }
   return Outgoing{std::move(frame), now};
 }

@@ -43,7 +43,7 @@ ControlCommand ParseControlLine(std::string_view line) {
   }
   if (verb == "fault") {
     if (words.size() != 4)
-      return BadCommand{"usage: fault <com> <address> <none|silent|late|badchecksum|garbage>"};
+      return BadCommand{"usage: fault <com> <address> <none|silent|late|badchecksum|garbage|silentmidlog>"};
     const auto com = ParseCom(words[1]);
     if (!com) return BadCommand{"not a COM port number: " + words[1]};
     const auto address = ParseBusAddress(words[2]);

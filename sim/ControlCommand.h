@@ -1,6 +1,6 @@
 #pragma once
 // The control lines the simulator reads on stdin:
-//   fault <com> <address> <none|silent|late|badchecksum|garbage>
+//   fault <com> <address> <none|silent|late|badchecksum|garbage|silentmidlog>
 //   drop <com>
 //   netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset|exception>
 //   quit

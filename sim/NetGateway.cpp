@@ -112,7 +112,7 @@ SimSensor* NetGateway::FindSensor(std::uint8_t address) {
 
 std::optional<Bytes> NetGateway::Qlx(std::uint8_t address, std::uint8_t command, std::span<const std::uint8_t> data) {
   SimSensor* sensor = FindSensor(address);
-  if (!sensor || sensor->CurrentFault() == Fault::silent) return std::nullopt;
+  if (!sensor || sensor->SilentFor(command, data)) return std::nullopt;
   return sensor->Handle(command, data, SimClock::now());
 }
 

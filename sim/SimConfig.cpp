@@ -354,7 +354,7 @@ SensorConfig ReadSensor(const json& value, const std::string& path, bool gateway
     const auto parsedFault = fault->is_string() ? ParseFault(fault->get<std::string>()) : std::nullopt;
     if (!parsedFault)
       ObjectReader::Fail(reader.PathOf("fault"),
-                         fault->dump() + " is not a fault (none, silent, late, badchecksum, garbage)");
+                         fault->dump() + " is not a fault (none, silent, late, badchecksum, garbage, silentmidlog)");
     sensor.fault = *parsedFault;
   }
   sensor.lateDelay = std::chrono::milliseconds(reader.Integer("lateMs", 1500, 0, 600000));
@@ -362,6 +362,7 @@ SensorConfig ReadSensor(const json& value, const std::string& path, bool gateway
     sensor.throughputPorts = Narrow<std::uint8_t>(reader.RequiredInteger("throughputPorts", 0, 255));
   sensor.answerAllOffsets = reader.Boolean("answerAllOffsets", false);
   sensor.updatePeriod = std::chrono::milliseconds(reader.Integer("updateMs", 1000, 10, 3600000));
+  sensor.logBlockSize = Narrow<std::uint8_t>(reader.Integer("logBlockSize", 253, 1, 253));
   ReadOptionalParts(reader, sensor);
   reader.Finish();
   return sensor;
@@ -586,6 +587,7 @@ std::optional<Fault> ParseFault(std::string_view name) {
   if (name == "late") return Fault::late;
   if (name == "badchecksum") return Fault::badChecksum;
   if (name == "garbage") return Fault::garbage;
+  if (name == "silentmidlog") return Fault::silentMidLog;
   return std::nullopt;
 }
 
@@ -596,6 +598,7 @@ const char* FaultName(Fault fault) {
     case Fault::late: return "late";
     case Fault::badChecksum: return "badchecksum";
     case Fault::garbage: return "garbage";
+    case Fault::silentMidLog: return "silentmidlog";
   }
   return "none";
 }

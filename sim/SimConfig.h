@@ -17,7 +17,8 @@
 
 namespace quorta::sim {
 
-enum class Fault { none, silent, late, badChecksum, garbage };
+// silentMidLog: answers a log data part's first block, then no further block of it.
+enum class Fault { none, silent, late, badChecksum, garbage, silentMidLog };
 
 std::optional<Fault> ParseFault(std::string_view name);
 const char* FaultName(Fault fault);
@@ -66,6 +67,7 @@ struct SensorConfig {
   std::chrono::milliseconds updatePeriod{1000};
   // Optional parts: a sensor without them does not answer their commands.
   std::optional<std::vector<LogConfig>> logs;
+  std::uint8_t logBlockSize = 253;  // bytes per block answer of commands 5 and 7
   std::optional<std::map<int, std::string>> texts;  // by text number, the same in every language
   std::optional<std::map<int, std::vector<std::uint8_t>>> elementLists;
   std::optional<std::map<int, std::vector<std::uint8_t>>> optionLists;

@@ -9,9 +9,10 @@ namespace {
 
 namespace qlx = linkcommon::qlx;
 
-constexpr std::size_t kLogBlock = 200;  // bytes per block answer of commands 5 and 7
 constexpr std::uint8_t kAccepted = 0;
 constexpr std::uint8_t kRefused = 1;
+// The log number with which an erase clears the whole memory.
+constexpr std::uint16_t kWholeMemory = 0xFFFF;
 
 void Put(SimBytes& out, std::int64_t value, int size) {
   for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
@@ -54,14 +55,13 @@ SimBytes SimDeviceData::Directory() const {
     std::copy_n(log.name.begin(), std::min<std::size_t>(log.name.size(), 32), name.begin());
     out.insert(out.end(), name.begin(), name.end());
     Put(out, log.records, 4);
-    const auto data = LogPart(log.number, 1);
-    Put(out, static_cast<std::int64_t>(data ? data->size() : 0), 4);
+    Put(out, log.startTime, 4);
   }
   return out;
 }
 
 // Record i of a log holds, for channel c, the value 10·i + c (with minimum and
-// maximum the value - 5 and + 5), its time stamp startTime + i·interval/10 and state 0.
+// maximum the value + 5 and - 5), its time stamp startTime + i·interval/10 and the state i mod 4.
 std::optional<SimBytes> SimDeviceData::LogPart(std::uint16_t number, std::uint16_t part) const {
   const LogConfig* log = FindLog(number);
   if (!log || part > 1) return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<SimBytes> SimDeviceData::LogPart(std::uint16_t number, std::uint16
   }
   for (std::uint32_t i = 0; i < log->records; ++i) {
     if (log->timeMode > 0) Put(out, log->startTime + static_cast<std::int64_t>(i) * log->interval / 10, 4);
-    if (log->states > 0) Put(out, 0, 2);
+    if (log->states > 0) Put(out, i % 4, 2);
     for (std::size_t c = 0; c < config_.channels.size(); ++c) {
       const int size = ValueSize(config_.channels[c]);
       if (size == 0) continue;
@@ -124,10 +124,14 @@ void SimDeviceData::WriteDataList(int number, std::span<const std::uint8_t> valu
   (*config_.dataLists)[number] = SimBytes(values.begin(), values.end());
 }
 
-SimBytes SimDeviceData::Block(const SimBytes& all, std::span<const std::uint8_t> positionBytes) {
+bool SimDeviceData::IsLaterDataBlock(std::uint8_t command, std::span<const std::uint8_t> data) const {
+  return config_.logs && command == 7 && openPartNumber_ == 1 && U32(data) > 0;
+}
+
+SimBytes SimDeviceData::Block(const SimBytes& all, std::span<const std::uint8_t> positionBytes) const {
   const std::size_t position = U32(positionBytes);
   if (position >= all.size()) return {};
-  const std::size_t count = std::min(kLogBlock, all.size() - position);
+  const std::size_t count = std::min<std::size_t>(config_.logBlockSize, all.size() - position);
   return SimBytes(all.begin() + static_cast<std::ptrdiff_t>(position),
                   all.begin() + static_cast<std::ptrdiff_t>(position + count));
 }
@@ -146,14 +150,27 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
       auto part = LogPart(U16(data, 0), U16(data, 2));
       if (!part) return SimBytes{kRefused};
       openPart_ = std::move(*part);
+      openPartNumber_ = U16(data, 2);
       return SimBytes{kAccepted};
     }
     case 7:
       if (!config_.logs) return std::nullopt;
       return Block(openPart_, data);
-    case 8:
+    case 8: {
       if (!config_.logs) return std::nullopt;
+      if (U16(data, 0) == kWholeMemory) {
+        config_.logs->clear();
+        return SimBytes{kAccepted};
+      }
       return SimBytes{EraseLog(U16(data, 0)) ? kAccepted : kRefused};
+    }
+    case 20:
+      // A file transfer: accepted when a name comes in the 48-byte request.
+      if (!config_.logs) return std::nullopt;
+      return SimBytes{data.size() == 48 && data[4] != 0 ? kAccepted : kRefused};
+    case 21:
+      if (!config_.logs) return std::nullopt;
+      return SimBytes{data.empty() ? kRefused : kAccepted};
     case 10: {
       if (!config_.texts) return std::nullopt;
       const auto text = Text(U16(data, 0));

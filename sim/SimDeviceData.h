@@ -24,22 +24,25 @@ class SimDeviceData {
   // The answer to a QLX command this part knows, or nothing.
   std::optional<SimBytes> Handle(std::uint8_t command, std::span<const std::uint8_t> data);
 
-  // 44 bytes per log: number, 2, name (32), record count, data size.
+  // 44 bytes per log: number, 2, name (32), record count, start time.
   SimBytes Directory() const;
   // Part 0: the 20-byte header and one descriptor per channel; part 1: the records.
   std::optional<SimBytes> LogPart(std::uint16_t number, std::uint16_t part) const;
   bool EraseLog(std::uint16_t number);
+  // A block request (command 7) past the first block of an open data part.
+  bool IsLaterDataBlock(std::uint8_t command, std::span<const std::uint8_t> data) const;
   std::optional<std::string> Text(int number) const;
   std::optional<SimBytes> List(std::uint8_t command, int number) const;
   void WriteDataList(int number, std::span<const std::uint8_t> values);
 
  private:
   const LogConfig* FindLog(std::uint16_t number) const;
-  static SimBytes Block(const SimBytes& all, std::span<const std::uint8_t> positionBytes);
+  SimBytes Block(const SimBytes& all, std::span<const std::uint8_t> positionBytes) const;
 
   SensorConfig config_;
   SimBytes directoryTransfer_;  // what command 5 reads
   SimBytes openPart_;           // what command 7 reads
+  std::uint16_t openPartNumber_ = 0;
 };
 
 }  // namespace quorta::sim

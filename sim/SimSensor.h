@@ -24,6 +24,10 @@ class SimSensor {
   std::uint8_t Address() const { return address_; }
   Fault CurrentFault() const { return fault_; }
   void SetFault(Fault fault) { fault_ = fault; }
+  // Whether its fault keeps the sensor from answering this request at all.
+  bool SilentFor(std::uint8_t command, std::span<const std::uint8_t> data) const {
+    return fault_ == Fault::silent || (fault_ == Fault::silentMidLog && data_.IsLaterDataBlock(command, data));
+  }
   std::chrono::milliseconds LateDelay() const { return config_.lateDelay; }
   // 0 outside throughput mode, else the port it forwards to.
   std::uint8_t ThroughputPort() const { return throughputPort_; }

@@ -9,6 +9,7 @@
 
 #include "tcplink32/CommThread.h"
 #include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/LogCodec.h"
 #include "tcplink32/ExportFrame.h"
 #include "linkcommon/LinkText.h"
 #include "linkcommon/QlxInfoBlock.h"
@@ -19,9 +20,9 @@
 namespace tcplink {
 
 TRm6000Settings ParseRm6000Settings(const char* text) {
-  const auto items = CallerItems(text != nullptr ? text : "");
-  const auto a = ItemNumber(items, 0, -1), b = ItemNumber(items, 1, -1);
-  const auto x = ItemNumber(items, 2, -1), y = ItemNumber(items, 3, -1);
+  const auto items = linkcommon::CallerItems(text != nullptr ? text : "");
+  const auto a = linkcommon::ItemNumber(items, 0, -1), b = linkcommon::ItemNumber(items, 1, -1);
+  const auto x = linkcommon::ItemNumber(items, 2, -1), y = linkcommon::ItemNumber(items, 3, -1);
   TRm6000Settings settings;
   settings.outputMode = static_cast<std::uint8_t>(a == 0 || a == 1 ? a : 0);
   settings.level = static_cast<std::uint8_t>(b == 0 || b == 1 ? b : 0);
@@ -465,7 +466,7 @@ std::int32_t SetDataList_KTP(const char* host, std::int32_t port, std::int32_t l
       SetOut(err, 0);
       return 0;
     }
-    const auto items = CallerItems(text);
+    const auto items = le::CallerItems(text);
     const auto count = static_cast<std::int64_t>(items.size());
     if (count < 1 || count > kMaxListValues) {
       SetOut(err, 0);
@@ -557,8 +558,8 @@ const char* GetDeviceLogDirectory_KTP(const char* host, std::int32_t port, std::
       if (!answer || answer->size() < 2) return std::string();
       const std::size_t count = U16At(*answer, 0);
       const std::size_t complete = (answer->size() - 2) / 44;
-      TLogBlockDecoder decoder;
-      decoder.Start(TLogBlockDecoder::Kind::directory, {}, true);
+      le::TLogBlockDecoder decoder;
+      decoder.Start(le::TLogBlockDecoder::Kind::directory, {}, le::TLogBlockDecoder::DirectoryNumbers::ktp);
       return decoder.Feed(std::span(*answer).subspan(2, 44 * std::min(count, complete)));
     });
   });
@@ -599,8 +600,8 @@ const char* GetDeviceLogHeader_KTP(const char* host, std::int32_t port, std::int
         rq.SetError(le::errNoConnection);
         return std::string();
       }
-      TLogBlockDecoder decoder;
-      decoder.Start(TLogBlockDecoder::Kind::header);
+      le::TLogBlockDecoder decoder;
+      decoder.Start(le::TLogBlockDecoder::Kind::header);
       const auto text = decoder.Feed(HexLineBytes(lines.front()));
       rq.SetError(le::errTransmissionFinishedTcp);
       return text;
@@ -612,15 +613,15 @@ const char* GetDeviceLogDataBlock_KTP(const char* host, std::int32_t port, std::
                                       const char* logLayout, std::int32_t* position, std::int32_t* err) {
   return TextExport(err, [&]() -> std::string {
     SetOut(err, 0);
-    const auto items = CallerItems(logLayout != nullptr ? logLayout : "");
-    const auto layout = ParseLogLayout(items);
-    const std::size_t recordLength = layout.RecordLength();
-    std::int32_t dummy = 0;
-    std::int32_t& pos = position != nullptr ? *position : dummy;
-    if (items.size() < 5 || layout.count <= 0 || recordLength == 0) {
+    const auto parsed = le::ParseLogLayoutText(logLayout != nullptr ? logLayout : "");
+    if (!parsed) {
       SetOut(err, le::errInvalidChannelMaskTcp);
       return {};
     }
+    const auto& layout = *parsed;
+    const std::size_t recordLength = layout.RecordLength();
+    std::int32_t dummy = 0;
+    std::int32_t& pos = position != nullptr ? *position : dummy;
     auto& lines = Connections().LogLines();
     if (pos <= 0) {
       pos = 0;
@@ -644,7 +645,7 @@ const char* GetDeviceLogDataBlock_KTP(const char* host, std::int32_t port, std::
         SetOut(err, le::errTransmissionFinishedTcp);
         break;
       }
-      out += DecodeLogRecord(layout, HexLineBytes(lines[record]));
+      out += le::DecodeLogRecord(layout, HexLineBytes(lines[record]));
       pos += static_cast<std::int32_t>(recordLength);
       if (out.size() + 3 * recordLength >= kLogResultChars) break;
     }
@@ -702,11 +703,11 @@ std::int32_t EraseDeviceLogs_KTP(const char* host, std::int32_t port, std::int32
       return 0;
     }
     return UnderRule<std::int32_t>("EraseDeviceLogs_KTP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-      const auto items = CallerItems(text);
+      const auto items = le::CallerItems(text);
       Bytes request;
       PutU16(request, static_cast<std::uint32_t>(count));
       for (std::int32_t i = 0; i < count; ++i)
-        PutU16(request, static_cast<std::uint32_t>(ItemNumber(items, static_cast<std::size_t>(i))));
+        PutU16(request, static_cast<std::uint32_t>(le::ItemNumber(items, static_cast<std::size_t>(i))));
       const auto answer = Ktp(rq, c, svcEraseLogs, request);
       if (!answer) return 0;
       if (answer->size() < 6) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/LogCodec.h"
 #include "tcplink32/ExportFrame.h"
 #include "linkcommon/LinkText.h"
 #include "linkcommon/QlxFrame.h"
@@ -119,7 +120,7 @@ std::int32_t QlxNumber(const char* name, const char* host, std::int32_t port, st
 // The bytes of a caller's decimal list, each cut to its low 8 bits; an empty item ends the list.
 Bytes ValueBytes(const char* text, std::size_t limit) {
   Bytes bytes;
-  for (const auto& item : CallerItems(text != nullptr ? text : "")) {
+  for (const auto& item : le::CallerItems(text != nullptr ? text : "")) {
     if (item.empty() || bytes.size() >= limit) break;
     bytes.push_back(static_cast<std::uint8_t>(le::ParseInt64(item).value_or(0) & 0xFF));
   }
@@ -139,8 +140,8 @@ std::optional<int> ChannelCount(TRequest& rq, TQlxTpConnector& c, std::int32_t a
 }
 
 // The log block transfer shared by the three block exports.
-TLogBlockDecoder& LogDecoder() {
-  static TLogBlockDecoder decoder;
+le::TLogBlockDecoder& LogDecoder() {
+  static le::TLogBlockDecoder decoder;
   return decoder;
 }
 
@@ -520,7 +521,7 @@ const char* GetDeviceLogDirectoryBlock_QLXTCP(const char* host, std::int32_t por
                                               std::int32_t* position, std::int32_t* err) {
   return QlxText("GetDeviceLogDirectoryBlock_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
     return LogBlock(rq, c, address, position, cmdLogDirectory, [&] {
-      LogDecoder().Start(TLogBlockDecoder::Kind::directory);
+      LogDecoder().Start(le::TLogBlockDecoder::Kind::directory);
       const auto count = LogDirectoryCount(rq, c, address);
       if (rq.Error() != 0) return false;
       if (count <= 0) {
@@ -536,7 +537,7 @@ const char* GetDeviceLogHeaderBlock_QLXTCP(const char* host, std::int32_t port, 
                                            std::int32_t logNumber, std::int32_t* position, std::int32_t* err) {
   return QlxText("GetDeviceLogHeaderBlock_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
     return LogBlock(rq, c, address, position, cmdLogBlock, [&] {
-      LogDecoder().Start(TLogBlockDecoder::Kind::header);
+      LogDecoder().Start(le::TLogBlockDecoder::Kind::header);
       return OpenLogPart(rq, c, address, logNumber, 0);
     });
   });
@@ -546,18 +547,18 @@ const char* GetDeviceLogDataBlock_QLXTCP(const char* host, std::int32_t port, st
                                          std::int32_t logNumber, const char* logLayout, std::int32_t* position,
                                          std::int32_t* err) {
   return QlxText("GetDeviceLogDataBlock_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) -> std::string {
-    const std::string layoutText = logLayout != nullptr ? logLayout : "";
-    const auto layout = ParseLogLayout(CallerItems(layoutText));
-    if (SeparatorCount(layoutText) < 4 || layout.count <= 0 || layout.RecordLength() == 0) {
+    const auto parsed = le::ParseLogLayoutText(logLayout != nullptr ? logLayout : "");
+    if (!parsed) {
       rq.SetError(le::errInvalidChannelMaskTcp);
       return {};
     }
+    const auto& layout = *parsed;
     if (position != nullptr && *position > 0 && LogDecoder().Layout().RecordLength() != layout.RecordLength()) {
       rq.SetError(le::errInvalidChannelMaskTcp);
       return {};
     }
     return LogBlock(rq, c, address, position, cmdLogBlock, [&] {
-      LogDecoder().Start(TLogBlockDecoder::Kind::data, layout);
+      LogDecoder().Start(le::TLogBlockDecoder::Kind::data, layout);
       return OpenLogPart(rq, c, address, logNumber, 1);
     });
   });

@@ -1,6 +1,7 @@
 #include "acquisition/LinkDispatch.h"
 
 #include "devices/AbstractDevice.h"
+#include "devices/QlxTcpDevice.h"
 #include "linkcommon/LinkErrors.h"
 #include "fieldbus32/fieldbus32.h"
 #include "serlink32/serlink32.h"
@@ -148,6 +149,19 @@ class TLibraryLinks final : public TLinks {
 };
 
 }  // namespace
+
+TLinkTarget LinkTargetOf(const TAbstractDevice& device) {
+  TLinkTarget target;
+  target.Protocol = device.GetProtocol() & kProtocolMask;
+  target.Port = device.GetPort();
+  target.BusAddress = static_cast<std::int32_t>(device.GetBusAddress());
+  target.Baudrate = device.GetBaudrate();
+  if (target.Protocol >= pnKTP) target.IpText = device.GetAddressText();
+  if (const auto* gatewayDevice = dynamic_cast<const TQLXTCPDevice*>(&device)) {
+    target.GatewayBusAddress = static_cast<std::int32_t>(gatewayDevice->GetGatewayBusAddress());
+  }
+  return target;
+}
 
 TLinks& LibraryLinks() {
   static TLibraryLinks links;

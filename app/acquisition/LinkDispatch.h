@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <string>
 
+namespace quorta::inline devices {
+class TAbstractDevice;
+}  // namespace quorta::devices
+
 namespace quorta::inline core {
 
 // Where a call goes. Serial protocols use Port (COM number), BusAddress
@@ -59,6 +63,9 @@ class TLinks {
   // Puts a DIN-Messbus device into measuring state (mode 0); the error code.
   virtual std::int32_t SetMeasuringState(const TLinkTarget& target) = 0;
 };
+
+// Where a device's calls go.
+TLinkTarget LinkTargetOf(const TAbstractDevice& device);
 
 // The link libraries themselves. Calls into one library must not overlap:
 // only one scan or measuring thread talks to the links at a time.

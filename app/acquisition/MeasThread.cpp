@@ -19,19 +19,6 @@ constexpr int kReconnectEvery = 3;  // consecutive failures between reconnects
 
 TDateTime PlusSeconds(TDateTime time, double seconds) { return time + seconds / kSecondsPerDay; }
 
-TLinkTarget TargetOf(const TAbstractDevice& device) {
-  TLinkTarget target;
-  target.Protocol = device.GetProtocol() & kProtocolMask;
-  target.Port = device.GetPort();
-  target.BusAddress = static_cast<std::int32_t>(device.GetBusAddress());
-  target.Baudrate = device.GetBaudrate();
-  if (target.Protocol >= pnKTP) target.IpText = device.GetAddressText();
-  if (const auto* gatewayDevice = dynamic_cast<const TQLXTCPDevice*>(&device)) {
-    target.GatewayBusAddress = static_cast<std::int32_t>(gatewayDevice->GetGatewayBusAddress());
-  }
-  return target;
-}
-
 bool IsSerialProtocol(int protocol) { return protocol == pnQLX || protocol == pnDMB; }
 
 }  // namespace
@@ -83,7 +70,7 @@ int OpenMeasuringLinks(TDeviceList& devices, TProgSettings& settings, TLinks& li
   for (int i = 0; i < devices.Count(); ++i) {
     TAbstractDevice& device = *devices.Get(i);
     device.SetSelected(true);
-    const TLinkTarget target = TargetOf(device);
+    const TLinkTarget target = LinkTargetOf(device);
     if (target.Protocol > pnQLXTCP) {
       ++selected;
       continue;
@@ -112,7 +99,7 @@ bool PrepareMeasuring(TDeviceList& devices, TProgSettings& settings, TLinks& lin
     return false;
   }
   for (int i = 0; i < devices.Count(); ++i) {
-    const TLinkTarget target = TargetOf(*devices.Get(i));
+    const TLinkTarget target = LinkTargetOf(*devices.Get(i));
     if (target.Protocol == pnDMB) links.SetMeasuringState(target);  // the device measures anyway when this fails
   }
   return true;
@@ -218,7 +205,7 @@ void TMeasThread::MeasureAll() {
 }
 
 void TMeasThread::MeasureDevice(TAbstractDevice& device) {
-  const TLinkTarget target = TargetOf(device);
+  const TLinkTarget target = LinkTargetOf(device);
   TLinkAnswer answer;
   if (target.Protocol <= pnQLXTCP) {
     answer = links_.GetMeasuringValues(target, linkOption_, linkcommon::Utf8ToCp1252(device.GetMaskText()));

@@ -219,7 +219,10 @@ void TMainForm::CreateActions() {
   Connect(A::About, [this] { About(); });
   Connect(A::Help, [this] { Help(); });
   Connect(A::MergeLogs, [this] { MergeLogs(); });
-  // File properties, export, import, print, comment, program settings,
+  Connect(A::Import, [this] {
+    if (TProjectFrame* page = projects_.ActivePage()) page->ImportLogs();
+  });
+  // File properties, export, print, comment, program settings,
   // device configuration and web update open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
@@ -872,8 +875,7 @@ void TMainForm::Help() {
 }
 
 void TMainForm::BringImportFormToFront() {
-  // The import window arrives with the log import; until then only the
-  // message box can be in front.
+  projects_.BringImportWindowToFront();
   settings_.BringMsgBoxToFront();
 }
 

@@ -216,7 +216,7 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true};
+  TActionFeatures features_{.Merge = true, .Import = true};
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
   QActionGroup* dmbGroup_ = nullptr;

@@ -11,6 +11,7 @@
 #include "shell/DataGridModel.h"
 #include "shell/DeviceTreeFrame.h"
 #include "shell/GraphGridFrame.h"
+#include "shell/ImportLogForm.h"
 #include "datafiles/FileThreads.h"
 #include "acquisition/LinkDispatch.h"
 #include "platform/MainThreadDispatcher.h"
@@ -995,6 +996,23 @@ bool TProjectFrame::CanImport() const {
   bool logs = false;
   for (int d = 0; d < devices_.Count(); ++d) logs = logs || devices_.Get(d)->LogsSupported();
   return logs && (measuringPage_ || reopened_) && !IsOccupied();
+}
+
+void TProjectFrame::ImportLogs() {
+  TImportLogForm form(settings_, this);
+  importForm_ = &form;
+  form.OpenFile = [this](const std::string& fileName) {
+    if (OnOpenFile) OnOpenFile(fileName);
+  };
+  form.SetDevices(devices_);
+  form.exec();
+  importForm_ = nullptr;
+}
+
+void TProjectFrame::BringImportWindowToFront() {
+  if (!importForm_) return;
+  importForm_->raise();
+  importForm_->activateWindow();
 }
 
 bool TProjectFrame::CanPrint() const { return !IsBusy() && !scanManager_.IsScanning(); }

@@ -19,6 +19,7 @@
 #include "shell/WaitPanel.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -54,6 +55,10 @@ class TMainThreadDispatcher;
 namespace quorta::inline settings {
 class TProgSettings;
 }  // namespace quorta::settings
+
+namespace quorta::inline gui {
+class TImportLogForm;
+}  // namespace quorta::gui
 
 namespace quorta::inline gui {
 
@@ -225,6 +230,14 @@ class TProjectFrame : public QWidget {
   // reopened recording is refused while one does).
   std::function<bool()> MeasuringPageExists;
 
+  // Opens the log import window over the page's devices and returns when it
+  // has closed; a downloaded log may open as a page (OnOpenFile).
+  void ImportLogs();
+  // Brings the page's open import window to the front, if there is one.
+  void BringImportWindowToFront();
+  // Set by the list: opens a data file as a page.
+  std::function<void(const std::string& fileName)> OnOpenFile;
+
   // The list applies a device's new measuring-point text.
   void ApplyDeviceName(int deviceIndex, const std::string& text);
 
@@ -271,6 +284,7 @@ class TProjectFrame : public QWidget {
   bool reopened_ = false;
   TPageState state_ = TPageState::Idle;
   TDeviceList devices_;
+  QPointer<TImportLogForm> importForm_;
   TFileDataRec rec_;
   TFileLines lines_;
   std::unique_ptr<TMeasDataHandler> handler_;

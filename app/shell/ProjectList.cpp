@@ -139,6 +139,7 @@ void TProjectList::WirePage(TProjectFrame& page) {
   page.OnSelectDevices = [this](TDeviceList& devices) {
     if (OnSelectDevices) OnSelectDevices(devices);
   };
+  page.OnOpenFile = [this](const std::string& fileName) { OpenFile(fileName, true); };
   page.OnChartDoubleClick = [this] {
     if (OnChartDoubleClick) OnChartDoubleClick();
   };
@@ -307,5 +308,9 @@ TProjectList& GetProjectList() {
 bool HasProjectList() { return installedList != nullptr; }
 
 void SetProjectList(TProjectList* list) { installedList = list; }
+
+void TProjectList::BringImportWindowToFront() {
+  if (TProjectFrame* first = PageAt(0)) first->BringImportWindowToFront();
+}
 
 }  // namespace quorta::gui

@@ -62,6 +62,8 @@ class TProjectList {
   TProjectFrame* OpenFile(const std::string& fileName, bool readDisplaySettings);
   // Ids that name no page are ignored.
   void RemovePage(int id);
+  // Brings the first page's open import window, if any, to the front.
+  void BringImportWindowToFront();
 
   // --- all pages ------------------------------------------------------------
   // 0 graph and grid, 1 graph only, 2 grid only; stored as ViewMode.

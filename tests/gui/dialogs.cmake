@@ -8,3 +8,9 @@ quorta_gui_test(gui_dialogs_tests
   LightDevSelectFormTest.cpp
   MergeFormsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
+
+# The log import window against quorta-sim.
+if(TARGET quorta-sim)
+  quorta_gui_test(gui_import_tests ImportLogFormTest.cpp)
+  target_link_libraries(gui_import_tests PRIVATE tcplink_loopback_peer)
+endif()

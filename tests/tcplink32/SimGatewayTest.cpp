@@ -117,7 +117,7 @@ TEST_F(SimGatewayTest, QlxTcpLogsListsAndGatewaySettings) {
   std::string directory;
   for (int i = 0; i < 10 && err != 44; ++i) directory += GetDeviceLogDirectoryBlock_QLXTCP(kHost, qlxPort_, 'a', &position, &err);
   EXPECT_EQ(err, 44);
-  EXPECT_EQ(Lines(directory), (std::vector<std::string>{"3", "2", "Run 3", "40", "400"}));
+  EXPECT_EQ(Lines(directory), (std::vector<std::string>{"3", "2", "Run 3", "40", "1000"}));
 
   position = 0;
   std::string header;
@@ -168,7 +168,7 @@ TEST_F(SimGatewayTest, KtpGatewayDeviceLogsListsAndRm6000) {
   EXPECT_EQ(err, 0);
 
   EXPECT_EQ(Lines(GetDeviceLogDirectory_KTP(kHost, ktpPort_, &err)),
-            (std::vector<std::string>{"1", "2", "Tank A", "500", "3000"}));
+            (std::vector<std::string>{"1", "2", "Tank A", "500", "0"}));
   const auto header = Lines(GetDeviceLogHeader_KTP(kHost, ktpPort_, 1, &err));
   EXPECT_EQ(err, 44);
   ASSERT_EQ(header.size(), 16u);
