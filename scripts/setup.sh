@@ -11,6 +11,7 @@ packages=(
   libxlsxwriter-dev  # spreadsheet exports
   clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
+  qt6-svg-dev  # chart pictures as SVG
   ccache  # optional: rebuilds in several build folders share objects
   xvfb imagemagick  # scripts/screenshots.sh: the program on a virtual screen, saved as PNG
   python3-pymodbus  # an independent Modbus TCP server for the gateway-addressing tests

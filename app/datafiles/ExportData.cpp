@@ -22,13 +22,12 @@ TExportOptions ProgramExportOptions(const TProgSettings& settings, const std::st
 }
 
 TExportTable::TExportTable(const TMeasDataHandler& handler, const TFileDataRec& rec, const TDeviceList& devices,
-                           std::vector<int> channels, std::vector<int> rows)
+                           std::vector<int> channels, std::optional<std::vector<int>> rows)
     : handler_(handler),
       rec_(rec),
       devices_(devices),
       channels_(std::move(channels)),
-      rows_(std::move(rows)),
-      allRows_(rows_.empty()) {}
+      rows_(std::move(rows)) {}
 
 std::vector<std::string> TExportTable::Titles(const TExportTitles& titles) const {
   std::vector<std::string> names;
@@ -48,11 +47,11 @@ std::vector<std::string> TExportTable::Titles(const TExportTitles& titles) const
 }
 
 int TExportTable::RowCount() const {
-  return allRows_ ? handler_.ExportRowCount(rec_) : static_cast<int>(rows_.size());
+  return rows_ ? static_cast<int>(rows_->size()) : handler_.ExportRowCount(rec_);
 }
 
 void TExportTable::Cells(int index, std::vector<TExportCell>& cells) const {
-  const int row = allRows_ ? index : rows_[static_cast<std::size_t>(index)];
+  const int row = rows_ ? (*rows_)[static_cast<std::size_t>(index)] : index;
   cells.clear();
   if (rec_.HasTimeStamps) {
     const double time = handler_.ShownTime(row);

@@ -7,6 +7,7 @@
 #include "datafiles/ExportWriters.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,10 @@ TExportOptions ProgramExportOptions(const TProgSettings& settings, const std::st
 class TExportTable {
  public:
   // channels: the handler's channel rows to write, in order; rows: the
-  // records to write, in order (all records when empty). Everything given
+  // records to write, in order (every record without a list). Everything given
   // must outlive the table, and the handler's arrays must stay as they are.
   TExportTable(const TMeasDataHandler& handler, const TFileDataRec& rec, const TDeviceList& devices,
-               std::vector<int> channels, std::vector<int> rows = {});
+               std::vector<int> channels, std::optional<std::vector<int>> rows = std::nullopt);
 
   std::vector<std::string> Titles(const TExportTitles& titles) const;
   int RowCount() const;
@@ -54,8 +55,7 @@ class TExportTable {
   const TFileDataRec& rec_;
   const TDeviceList& devices_;
   std::vector<int> channels_;
-  std::vector<int> rows_;
-  bool allRows_;
+  std::optional<std::vector<int>> rows_;
 };
 
 // Writes the titles and every row through the writer and finishes it.

@@ -10,15 +10,16 @@
 #include "datafiles/FileThreads.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quorta::inline core {
 
 struct TExportJob {
-  // The handler's channel rows to write, and the records (all when empty).
+  // The handler's channel rows to write, and the records (all without a list).
   std::vector<int> Channels;
-  std::vector<int> Rows;
+  std::optional<std::vector<int>> Rows;
   TExportTitles Titles;
   TExportOptions Options;
   // Progress lines: the start (text 5083) and the writing (text 5086).

@@ -116,6 +116,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
       links_(environment.Links ? *environment.Links : LibraryLinks()),
       showSplash_(environment.ShowSplash) {
   setObjectName(QString::fromLatin1(kFormName));
+  exportDialog_ = std::make_unique<TExportDialog>(settings_);
 
   // Program identity: the build's version with the date of the program file.
   TProgramVersion version = settings_.ProgramVersion();
@@ -219,7 +220,9 @@ void TMainForm::CreateActions() {
   Connect(A::About, [this] { About(); });
   Connect(A::Help, [this] { Help(); });
   Connect(A::MergeLogs, [this] { MergeLogs(); });
-  // File properties, export, import, print, comment, program settings,
+  Connect(A::ExportAllData, [this] { ExportData(false); });
+  Connect(A::ExportCurrentView, [this] { ExportData(true); });
+  // File properties, import, print, comment, program settings,
   // device configuration and web update open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
@@ -700,6 +703,32 @@ bool TMainForm::SaveActivePageAs(const std::string& fileName) {
     return false;
   }
   page->RefreshCaption();
+  return true;
+}
+
+void TMainForm::ExportData(bool currentView) {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page) return;
+  const auto fileName = exportDialog_->Ask(this, currentView, page->FileName());
+  if (fileName) ExportActivePageTo(*fileName, currentView);
+}
+
+bool TMainForm::ExportActivePageTo(const std::string& fileName, bool currentView) {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || fileName.empty()) return false;
+  const auto failed = [this, &fileName](int text) {
+    settings_.MsgBoxText(Text(text) + "\n" + fileName, mkError, mbOK);
+    return false;
+  };
+  if (SamePath(fileName, page->FileName())) return failed(5042);
+  if (FileExists(fileName)) {
+    const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
+    if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
+    std::error_code error;
+    if (!std::filesystem::remove(fileName, error)) return failed(5042);
+  }
+  settings_.SetExportDirectory(std::filesystem::path(fileName).parent_path().string());
+  if (!page->ExportToFile(fileName, currentView)) return failed(5043);
   return true;
 }
 

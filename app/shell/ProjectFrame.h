@@ -36,6 +36,7 @@ class QToolButton;
 
 namespace quorta::inline core {
 class TLinks;
+class TExportFileThread;
 class TLoadFileThread;
 template <class FileThread>
 class TFileJob;
@@ -110,6 +111,11 @@ class TProjectFrame : public QWidget {
   bool SaveToFile(const std::string& fileName);
   // Stores comments and measuring-point texts into the page's own file.
   bool SaveInPlace();
+  // Exports all data as stored, or with currentView the grid's columns and
+  // rows, or a picture of the chart, on an export thread (the kind by the
+  // extension). False when it cannot start: another file thread runs or
+  // the target exists.
+  bool ExportToFile(const std::string& fileName, bool currentView);
 
   // --- views ----------------------------------------------------------------
   // Builds the views for the device list and record (reading the devices'
@@ -231,6 +237,7 @@ class TProjectFrame : public QWidget {
   void PagePictureTick();
   void LoadFinished();
   void SaveFinished();
+  void ExportFinished();
   bool StartSaveThread(const std::string& fileName);
   // Stops the finished or aborted scan once the current call has returned.
   void QueueScanStop();
@@ -257,6 +264,7 @@ class TProjectFrame : public QWidget {
   std::unique_ptr<TRecordingSession> recording_;
   std::unique_ptr<TFileJob<TLoadFileThread>> loadJob_;
   std::unique_ptr<TFileJob<TSaveFileThread>> saveJob_;
+  std::unique_ptr<TFileJob<TExportFileThread>> exportJob_;
   std::string targetFileName_;
   bool abortFlag_ = false;
   bool busyFlag_ = false;

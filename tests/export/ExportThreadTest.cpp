@@ -29,7 +29,7 @@ class ExportThreadTest : public ::testing::Test {
 
   // Runs an export of `channels` and `rows` into `target` to its end.
   std::unique_ptr<TExportFileThread> Export(const std::string& target, std::vector<int> channels,
-                                            std::vector<int> rows = {}) {
+                                            std::optional<std::vector<int>> rows = std::nullopt) {
     TFileDataRec rec = file.rec;
     rec.ExportFileName = target;
     TExportJob job;
@@ -89,7 +89,7 @@ TEST_F(ExportThreadTest, AllDataGoesToTheKindOfTheExtension) {
 
 TEST_F(ExportThreadTest, CurrentViewTakesTheGridsColumnsAndRowsInItsOrder) {
   const std::string target = program.DataFile("view.csv");
-  auto thread = Export(target, {5, 0}, {2, 0});
+  auto thread = Export(target, {5, 0}, std::vector<int>{2, 0});
   Run(*thread);
   ASSERT_FALSE(thread->AbortRequested()) << thread->WorkError();
   EXPECT_EQ(ReadExport("csv", target)["sheets"][0]["rows"],
