@@ -4,6 +4,7 @@
 #include "shell/merge/MergeProgressForm.h"
 
 #include "shell/AboutForm.h"
+#include "shell/ChartPrintForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
 #include "shell/LightDevSelectForm.h"
@@ -222,6 +223,7 @@ void TMainForm::CreateActions() {
   Connect(A::MergeLogs, [this] { MergeLogs(); });
   Connect(A::ExportAllData, [this] { ExportData(false); });
   Connect(A::ExportCurrentView, [this] { ExportData(true); });
+  Connect(A::PrintGraph, [this] { PrintGraph(); });
   // File properties, import, print, comment, program settings,
   // device configuration and web update open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
@@ -704,6 +706,13 @@ bool TMainForm::SaveActivePageAs(const std::string& fileName) {
   }
   page->RefreshCaption();
   return true;
+}
+
+void TMainForm::PrintGraph() {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || !page->DataView()) return;
+  TChartPrintForm form(settings_, *page->DataView(), page->FileName(), this);
+  form.exec();
 }
 
 void TMainForm::ExportData(bool currentView) {

@@ -185,6 +185,7 @@ class TMainForm final : public QMainWindow {
   bool SaveLogFile();
   bool SaveAsLogFile();
   void ExportData(bool currentView);
+  void PrintGraph();
   void ClosePage();
   void CloseAllPages();
   void ToggleToolBox();
@@ -220,7 +221,7 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Export = true};
+  TActionFeatures features_{.Merge = true, .Export = true, .Print = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
