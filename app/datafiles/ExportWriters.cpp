@@ -91,28 +91,33 @@ class TCsvWriter final : public TTextWriter {
   using TTextWriter::TTextWriter;
 
  private:
-  static void Field(std::ostream& out, const std::string& text) {
+  void Field(const std::string& text) {
     if (text.find_first_of(";\"\r\n") == std::string::npos) {
-      out << text;
+      line_ += text;
       return;
     }
-    out << '"';
+    line_.push_back('"');
     for (const char c : text) {
-      if (c == '"') out << '"';
-      out << c;
+      if (c == '"') line_.push_back('"');
+      line_.push_back(c);
     }
-    out << '"';
+    line_.push_back('"');
   }
+  // A line is put together first and written at once.
   void Line(std::ostream& out, const std::vector<std::string>& texts) {
+    line_.clear();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      if (i) out << ';';
-      Field(out, texts[i]);
+      if (i) line_.push_back(';');
+      Field(texts[i]);
     }
-    out << "\r\n";
+    line_ += "\r\n";
+    out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   }
   void WriteStart(std::ostream& out, const std::vector<std::string>& titles) override { Line(out, titles); }
   void WriteRow(std::ostream& out, const std::vector<std::string>& texts) override { Line(out, texts); }
   void WriteEnd(std::ostream&) override {}
+
+  std::string line_;
 };
 
 void HtmlEscaped(std::ostream& out, const std::string& text) {

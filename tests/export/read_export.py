@@ -7,6 +7,8 @@ spreadsheet's date and time cells. With --ends only the first two and the
 last row of each sheet are listed (count still tells all rows).
 
   read_export.py xlsx|csv|html|rtf FILE [--ends]
+  read_export.py sheets FILE      names and row counts (from each sheet's
+                                  dimension) of a workbook's sheets only
 """
 import csv
 import datetime
@@ -81,8 +83,17 @@ def read(kind, path):
     raise SystemExit("unknown kind " + kind)
 
 
+def sheet_sizes(path):
+    import openpyxl
+    book = openpyxl.load_workbook(open(path, "rb"), read_only=True)
+    return [{"name": sheet.title, "rows": [], "count": sheet.max_row} for sheet in book.worksheets]
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
+    if kind == "sheets":
+        json.dump({"sheets": sheet_sizes(path)}, sys.stdout)
+        return
     ends = "--ends" in sys.argv[3:]
     sheets = read(kind, path)
     for sheet in sheets:
