@@ -7,3 +7,9 @@ target_link_libraries(gui_export_tests PRIVATE Qt6::Svg QCustomPlotQt6::QCustomP
 target_compile_definitions(gui_export_tests PRIVATE
   QUORTA_EXPORT_READER="${PROJECT_SOURCE_DIR}/tests/export/read_export.py"
   QUORTA_CLI_PATH="$<TARGET_FILE:quorta-cli>")
+
+# Draws the export dialog and the print window for docs/ (scripts/export-screenshots.sh).
+add_executable(quorta_export_screens ExportScreensTool.cpp)
+target_link_libraries(quorta_export_screens PRIVATE quorta_gui)
+target_compile_definitions(quorta_export_screens PRIVATE QUORTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+quorta_warnings(quorta_export_screens)
