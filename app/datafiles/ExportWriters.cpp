@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +14,6 @@
 
 namespace quorta::inline core {
 namespace {
-
-std::string Replaced(std::string text, char from, char to) {
-  if (from != to) std::replace(text.begin(), text.end(), from, to);
-  return text;
-}
 
 // Owns the file of a writer that was given a path, or uses the caller's stream.
 class TTextOutput {
@@ -58,7 +54,10 @@ class TTextWriter : public TExportWriter {
   }
   void Row(const std::vector<TExportCell>& cells) override {
     texts_.resize(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) texts_[i] = ExportCellText(cells[i], options_.Separators);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      texts_[i].clear();
+      AppendExportCellText(texts_[i], cells[i], options_.Separators);
+    }
     WriteRow(output_->Out(), texts_);
     ++rows_;
     if ((rows_ & 0xFFF) == 0) output_->Check();
@@ -303,16 +302,78 @@ std::unique_ptr<TExportWriter> MakeTextWriter(TExportKind kind, std::unique_ptr<
 
 }  // namespace
 
-std::string ExportCellText(const TExportCell& cell, const TExportSeparators& separators) {
+namespace {
+
+// A number of 0 and more with at least `width` digits.
+void AppendDigits(std::string& text, int value, int width) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < 11);
+  for (int pad = count; pad < width; ++pad) text.push_back('0');
+  while (count > 0) text.push_back(digits[--count]);
+}
+
+}  // namespace
+
+void AppendExportCellText(std::string& text, const TExportCell& cell, const TExportSeparators& separators) {
+  const std::size_t start = text.size();
   switch (cell.Kind) {
-    case TExportCell::TKind::Empty: return {};
-    case TExportCell::TKind::Integer: return std::to_string(std::llround(cell.Value));
-    case TExportCell::TKind::Number: return Replaced(FormatFileNumber(cell.Value), '.', separators.Decimal);
-    case TExportCell::TKind::Date: return Replaced(FormatDate(cell.Value), '.', separators.Date);
-    case TExportCell::TKind::Time: return Replaced(FormatTime(cell.Value), ':', separators.Time);
-    case TExportCell::TKind::Text: return cell.Text;
+    case TExportCell::TKind::Empty:
+      return;
+    case TExportCell::TKind::Integer:
+      text += std::to_string(std::llround(cell.Value));
+      return;
+    case TExportCell::TKind::Number: {
+      // Correctly rounded like the files' "%.2f"; beyond the buffer (values
+      // of hundreds of digits) the files' own formatting serves.
+      char buffer[48];
+      const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, cell.Value, std::chars_format::fixed, 2);
+      if (error == std::errc()) {
+        text.append(buffer, end);
+      } else {
+        text += FormatFileNumber(cell.Value);
+      }
+      if (separators.Decimal != '.') std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '.', separators.Decimal);
+      return;
+    }
+    case TExportCell::TKind::Date: {
+      // DD.MM.YYYY as FormatDate writes it, without its formatting machinery.
+      const TDateTimeParts parts = DecodeDateTime(cell.Value);
+      if (parts.year < 0 || parts.year > 9999) {
+        text += FormatDate(cell.Value);
+      } else {
+        AppendDigits(text, parts.day, 2);
+        text.push_back('.');
+        AppendDigits(text, parts.month, 2);
+        text.push_back('.');
+        AppendDigits(text, parts.year, 4);
+      }
+      if (separators.Date != '.') std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '.', separators.Date);
+      return;
+    }
+    case TExportCell::TKind::Time: {
+      // hh:mm:ss as FormatTime writes it.
+      const TDateTimeParts parts = DecodeDateTime(cell.Value);
+      AppendDigits(text, parts.hour, 2);
+      text.push_back(separators.Time);
+      AppendDigits(text, parts.minute, 2);
+      text.push_back(separators.Time);
+      AppendDigits(text, parts.second, 2);
+      return;
+    }
+    case TExportCell::TKind::Text:
+      text += cell.Text;
+      return;
   }
-  return {};
+}
+
+std::string ExportCellText(const TExportCell& cell, const TExportSeparators& separators) {
+  std::string text;
+  AppendExportCellText(text, cell, separators);
+  return text;
 }
 
 std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind, const std::string& path, TExportOptions options) {

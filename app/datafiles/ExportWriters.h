@@ -34,9 +34,12 @@ struct TExportCell {
   static TExportCell Label(std::string text) { return {TKind::Text, 0, std::move(text)}; }
 };
 
-// How a text export shows a cell: numbers with two decimals, dates
-// DD.MM.YYYY and times hh:mm:ss with the given separators.
+// How a text export shows a cell: numbers with two decimals (as the data
+// files write them), dates DD.MM.YYYY and times hh:mm:ss with the given
+// separators.
 std::string ExportCellText(const TExportCell& cell, const TExportSeparators& separators);
+// The same, appended to `text`.
+void AppendExportCellText(std::string& text, const TExportCell& cell, const TExportSeparators& separators);
 
 struct TExportOptions {
   TExportSeparators Separators;

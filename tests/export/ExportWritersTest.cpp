@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quorta {
 namespace {
 
@@ -66,6 +68,21 @@ TEST(ExportFormatTest, XmlNamesAreCleaned) {
       {"Quorta Zirir V00.01", "Quorta_Zirir_V00.01"},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanXmlName(c.text), c.name) << c.text;
+}
+
+// Text exports write numbers, dates and times exactly as the data files do.
+TEST(ExportFormatTest, CellTextsMatchTheDataFilesTexts) {
+  for (const double value : {0.0, -0.0, 0.125, 0.375, 2.675, -0.001, -1.0, 12.5, 1e20, -123456.785, 1e300,
+                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(ExportCellText(TExportCell::Number(value), {}), FormatFileNumber(value)) << value;
+  }
+  for (const double time : {0.0, 45321.5, 45321.999999, 45321.0000001, 2.75, -700.25, 2958465.5, 1e9}) {
+    EXPECT_EQ(ExportCellText(TExportCell::Date(time), {}), FormatDate(time)) << time;
+    EXPECT_EQ(ExportCellText(TExportCell::Time(time), {}), FormatTime(time)) << time;
+  }
+  EXPECT_EQ(ExportCellText(TExportCell::Number(-2.5), {',', '/', '-'}), "-2,50");
+  EXPECT_EQ(ExportCellText(TExportCell::Time(0.5), {',', '/', '-'}), "12-00-00");
+  EXPECT_EQ(ExportCellText(TExportCell::Integer(65535), {}), "65535");
 }
 
 class ExportWritersTest : public ::testing::Test {
