@@ -15,6 +15,7 @@
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
 #include "cli/CliSession.h"
+#include "cli/ConvertExport.h"
 #include "platform/DateTime.h"
 #include "datafiles/ComputedChannels.h"
 #include "datafiles/FileHandling.h"
@@ -182,6 +183,10 @@ int Convert(const std::string& path, const std::string& format, const std::strin
   TCliSession session;
   const auto file = LoadFile(session, path);
   if (shown) ApplyShownValues(session, *file, options);
+  if (IsProgramExportFormat(format)) {
+    ExportAllData(file->handler, file->rec, file->devices, session.Settings(), format, outPath);
+    return exitSuccess;
+  }
   std::ofstream outFile;
   if (!outPath.empty()) {
     outFile.open(outPath, std::ios::binary | std::ios::trunc);
@@ -233,10 +238,13 @@ TCommandRegistration AddConvertCommand(CLI::App& app) {
   auto path = std::make_shared<std::string>();
   auto format = std::make_shared<std::string>("tsv");
   auto out = std::make_shared<std::string>();
-  auto* command = app.add_subcommand("convert", "The data rows of a data file as TSV, CSV or JSON lines");
+  auto* command = app.add_subcommand("convert", "The data rows of a data file as TSV, CSV, JSON lines or one of the program's export formats");
   command->add_option("file", *path, "a data file the program reads")->required();
-  command->add_option("--to", *format, "tsv (the program's export lines), csv (RFC 4180) or json (one object a row)")
-      ->check(CLI::IsMember({"tsv", "csv", "json"}));
+  command
+      ->add_option("--to", *format,
+                   "tsv (the program's export lines), csv (RFC 4180), json (one object a row), or as the "
+                   "program exports all data: semicolon-csv, xlsx (needs --out), xml, html, rtf")
+      ->check(CLI::IsMember({"tsv", "csv", "json", "semicolon-csv", "xlsx", "xml", "html", "rtf"}));
   command->add_option("--out", *out, "write here instead of standard output");
   auto shown = std::make_shared<bool>(false);
   auto options = std::make_shared<std::vector<std::string>>();

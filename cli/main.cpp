@@ -9,6 +9,9 @@
 #include "cli/InfoCommand.h"
 #include "cli/LogsCommand.h"
 #include "cli/MergeCommand.h"
+#ifdef QUORTA_CLI_PLOT
+#include "cli/PlotCommand.h"
+#endif
 #include "cli/PortsCommand.h"
 #include "cli/RecordCommand.h"
 #include "cli/ScanCommand.h"
@@ -20,6 +23,9 @@ int main(int argc, char** argv) {
   std::vector<TCommandRegistration> commands = {AddPortsCommand(app),  AddScanCommand(app),    AddRecordCommand(app),
                                                 AddInfoCommand(app),   AddConvertCommand(app), AddClassesCommand(app),
                                                 AddMergeCommand(app),  AddLogsCommand(app)};
+#ifdef QUORTA_CLI_PLOT
+  commands.push_back(AddPlotCommand(app));
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

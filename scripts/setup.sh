@@ -8,11 +8,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libsimpleini-dev libcli11-dev nlohmann-json3-dev libfast-float-dev zlib1g-dev
   libpugixml-dev  # the XML header of sensor log recordings
+  libxlsxwriter-dev  # spreadsheet exports
   clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
+  qt6-svg-dev  # chart pictures as SVG
   ccache  # optional: rebuilds in several build folders share objects
   xvfb imagemagick  # scripts/screenshots.sh: the program on a virtual screen, saved as PNG
   python3-pymodbus  # an independent Modbus TCP server for the gateway-addressing tests
+  python3-openpyxl libxml2-utils unrtf poppler-utils  # independent readers of the exported files in the tests
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
+#include "shell/ChartPicture.h"
 #include "shell/ChartTools.h"
 #include "shell/DataFrameRules.h"
 #include "shell/DataGridModel.h"
@@ -1248,6 +1249,25 @@ bool TDataFrame::SaveGif(const std::string& fileName) const {
   if (bitmap_.isNull()) return true;
   std::string error;
   return WriteGifFile(bitmap_, fileName, error);
+}
+
+bool TDataFrame::SavePicture(const std::string& fileName) {
+  const int mode = viewMode_;
+  if (mode == dvmGrid) SetViewMode(dvmGraph);
+  std::string error;
+  const bool saved = SaveChartPicture(*plot_, fileName, plot_->size(), error);
+  if (mode == dvmGrid) SetViewMode(dvmGrid);
+  return saved;
+}
+
+std::vector<int> TDataFrame::ShownRecords() const {
+  std::vector<int> records;
+  for (int row = 0;; ++row) {
+    const int record = model_->RecordOfRow(row);
+    if (record < 0) break;
+    records.push_back(record);
+  }
+  return records;
 }
 
 // --- the data handler's view interface ---------------------------------------------

@@ -161,6 +161,11 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   bool SaveBitmap(const std::string& fileName) const;
   bool SaveJpeg(const std::string& fileName) const;
   bool SaveGif(const std::string& fileName) const;
+  // The chart as a picture in the format of the file's extension (PNG, BMP,
+  // JPEG, GIF, SVG, PDF) at the chart's size, drawn as the graph view shows it.
+  bool SavePicture(const std::string& fileName);
+  // The records the grid lists, in its order (filtered rows left out).
+  std::vector<int> ShownRecords() const;
   const QImage& RenderedImage() const { return bitmap_; }
 
   void ApplyTexts();

@@ -2,6 +2,9 @@
 
 #include <gif_lib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -48,8 +51,16 @@ bool WriteGifFile(const QImage& image, const std::string& fileName, std::string&
     return false;
   }
   int openError = 0;
-  std::unique_ptr<GifFileType, GifCloser> file(EGifOpenFileName(fileName.c_str(), false, &openError));
+  // Opened here so that the picture gets the usual permissions (the
+  // library's own open makes it private to its owner).
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot open the file";
+    return false;
+  }
+  std::unique_ptr<GifFileType, GifCloser> file(EGifOpenFileHandle(fd, &openError));
   if (!file) {
+    ::close(fd);
     error = GifErrorString(openError) ? GifErrorString(openError) : "cannot open the file";
     return false;
   }

@@ -4,6 +4,7 @@
 #include "shell/merge/MergeProgressForm.h"
 
 #include "shell/AboutForm.h"
+#include "shell/ChartPrintForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
 #include "shell/LightDevSelectForm.h"
@@ -116,6 +117,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
       links_(environment.Links ? *environment.Links : LibraryLinks()),
       showSplash_(environment.ShowSplash) {
   setObjectName(QString::fromLatin1(kFormName));
+  exportDialog_ = std::make_unique<TExportDialog>(settings_);
 
   // Program identity: the build's version with the date of the program file.
   TProgramVersion version = settings_.ProgramVersion();
@@ -222,7 +224,10 @@ void TMainForm::CreateActions() {
   Connect(A::Import, [this] {
     if (TProjectFrame* page = projects_.ActivePage()) page->ImportLogs();
   });
-  // File properties, export, print, comment, program settings,
+  Connect(A::ExportAllData, [this] { ExportData(false); });
+  Connect(A::ExportCurrentView, [this] { ExportData(true); });
+  Connect(A::PrintGraph, [this] { PrintGraph(); });
+  // File properties, comment, program settings,
   // device configuration and web update open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
@@ -703,6 +708,39 @@ bool TMainForm::SaveActivePageAs(const std::string& fileName) {
     return false;
   }
   page->RefreshCaption();
+  return true;
+}
+
+void TMainForm::PrintGraph() {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || !page->DataView()) return;
+  TChartPrintForm form(settings_, *page->DataView(), page->FileName(), this);
+  form.exec();
+}
+
+void TMainForm::ExportData(bool currentView) {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page) return;
+  const auto fileName = exportDialog_->Ask(this, currentView, page->FileName());
+  if (fileName) ExportActivePageTo(*fileName, currentView);
+}
+
+bool TMainForm::ExportActivePageTo(const std::string& fileName, bool currentView) {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || fileName.empty()) return false;
+  const auto failed = [this, &fileName](int text) {
+    settings_.MsgBoxText(Text(text) + "\n" + fileName, mkError, mbOK);
+    return false;
+  };
+  if (SamePath(fileName, page->FileName())) return failed(5042);
+  if (FileExists(fileName)) {
+    const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
+    if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
+    std::error_code error;
+    if (!std::filesystem::remove(fileName, error)) return failed(5042);
+  }
+  settings_.SetExportDirectory(std::filesystem::path(fileName).parent_path().string());
+  if (!page->ExportToFile(fileName, currentView)) return failed(5043);
   return true;
 }
 

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "devices/ActionQueue.h"
+#include "shell/ExportDialog.h"
 #include "shell/MainActions.h"
 
 #include <QMainWindow>
@@ -102,6 +103,11 @@ class TMainForm final : public QMainWindow {
   bool SaveActivePageAs(const std::string& fileName);
   // The name the save dialog proposes for the active page.
   std::string ProposedSaveName() const;
+  // Exports the active page to the file as the export dialog does after OK:
+  // refuses the page's own file (5042), asks before replacing (5045/5046),
+  // stores the folder and starts the page's export (5043 when it cannot).
+  bool ExportActivePageTo(const std::string& fileName, bool currentView);
+  TExportDialog& ExportDialog() { return *exportDialog_; }
 
   // --- status bar ----------------------------------------------------------
   // A timed message in panel 0 or 1 (registered as the settings' OnStatus).
@@ -181,6 +187,8 @@ class TMainForm final : public QMainWindow {
   // True when the page was saved; false when it failed or was cancelled.
   bool SaveLogFile();
   bool SaveAsLogFile();
+  void ExportData(bool currentView);
+  void PrintGraph();
   void ClosePage();
   void CloseAllPages();
   void ToggleToolBox();
@@ -216,7 +224,8 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Import = true};
+  TActionFeatures features_{.Merge = true, .Import = true, .Export = true, .Print = true};
+  std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
   QActionGroup* dmbGroup_ = nullptr;

@@ -7,6 +7,7 @@
 #include "devices/AbstractDevice.h"
 #include "datafiles/DataFileStream.h"
 #include "shell/ComputedChannelView.h"
+#include "datafiles/ExportFileThread.h"
 #include "shell/DataFrame.h"
 #include "shell/DataGridModel.h"
 #include "shell/DeviceTreeFrame.h"
@@ -138,9 +139,11 @@ TProjectFrame::~TProjectFrame() {
   }
   if (loadJob_) loadJob_->Thread().Abort();
   if (saveJob_) saveJob_->Thread().Abort();
+  if (exportJob_) exportJob_->Thread().Abort();
   loadJob_.reset();
   saveJob_.reset();
   computeThread_.reset();
+  exportJob_.reset();
   handler_->OnProgressMessage = nullptr;
   handler_->CloseFile(rec_, false);
   TQuorta_Datafile::ReleaseFile(rec_);
@@ -344,7 +347,7 @@ void TProjectFrame::RefreshToolBox() {
 }
 
 void TProjectFrame::RecomputeChannels() {
-  if (loadJob_ || saveJob_ || computeThread_ || finishingThread_) {
+  if (loadJob_ || saveJob_ || computeThread_ || exportJob_ || finishingThread_) {
     recomputeDue_ = true;
     return;
   }
@@ -687,6 +690,61 @@ void TProjectFrame::SaveFinished() {
   if (OnFileThreadDone) OnFileThreadDone(FileThreadResult(outcome), pageId_);
 }
 
+bool TProjectFrame::ExportToFile(const std::string& fileName, bool currentView) {
+  if (loadJob_ || saveJob_ || exportJob_ || busyFlag_ || FileExists(fileName)) return false;
+  TExportJob job;
+  job.Channels = handler_->ExportChannels(!currentView);
+  if (currentView) job.Rows = dataFrame_->ShownRecords();
+  job.Titles = TExportTitles::FromSettings(settings_);
+  job.Options = ProgramExportOptions(settings_, fileName);
+  job.StartText = settings_.GetText(5083);
+  job.WritingText = settings_.GetText(5086);
+  TFileDataRec target = rec_;
+  target.ExportFileName = fileName;
+  auto thread = std::make_unique<TExportFileThread>(*handler_, currentView ? 1 : 0, pageId_, devices_, target,
+                                                    std::move(job), &dispatcher_);
+  std::weak_ptr<bool> alive = alive_;
+  TMainThreadDispatcher& dispatcher = dispatcher_;
+  thread->OnMessage = [this, alive, &dispatcher](const std::string& text, int kind) {
+    dispatcher.Queue([this, alive, text, kind] {
+      if (alive.lock()) AddWaitLine(text, kind);
+    });
+  };
+  thread->OnRenderPicture = [this](const std::string& name) { return dataFrame_->SavePicture(name); };
+  thread->OnFinishWork = [this] { dataFrame_->RefreshGrid(); };
+  busyFlag_ = true;
+  ShowWaitPanel(settings_.GetText(5083));
+  ClearWaitGrid(3032, 5083);
+  exportJob_ = std::make_unique<TFileJob<TExportFileThread>>(std::move(thread), *handler_);
+  progressTimer_->start();
+  return true;
+}
+
+void TProjectFrame::ExportFinished() {
+  if (finishingThread_) return;
+  finishingThread_ = true;
+  progressTimer_->stop();
+  const TFileJobOutcome outcome = exportJob_->Finish();
+  const std::string target = exportJob_->Thread().Record().ExportFileName;
+  exportJob_.reset();
+  const bool success = outcome == TFileJobOutcome::Succeeded;
+  // An abort that came after the last row still leaves no export behind.
+  if (outcome == TFileJobOutcome::Aborted) {
+    std::error_code ignored;
+    std::filesystem::remove(target, ignored);
+  }
+  AddWaitLine(settings_.GetText(success ? 5087 : 5088), success ? wikDone : wikError);
+  waitPanel_->AbortButton()->setEnabled(true);
+  HideWaitPanel();
+  busyFlag_ = false;
+  finishingThread_ = false;
+  // An export never closes the page: its failure or abort is only reported.
+  const int code = outcome == TFileJobOutcome::Succeeded ? ftrDone
+                   : outcome == TFileJobOutcome::Aborted ? ftrExportAborted
+                                                          : ftrExportFailed;
+  if (OnFileThreadDone) OnFileThreadDone(code, pageId_);
+}
+
 bool TProjectFrame::SaveInPlace() {
   if (!rec_.IsValid() || !rec_.Stream || IsRecording()) return false;
   const bool saved = handler_->RewriteFile(rec_) == 0;
@@ -708,6 +766,12 @@ void TProjectFrame::Abort() {
     saveJob_->Abort();
     abortFlag_ = false;
     SaveFinished();
+    return;
+  }
+  if (exportJob_) {
+    exportJob_->Abort();
+    abortFlag_ = false;
+    ExportFinished();
     return;
   }
   if (scanManager_.IsScanning()) {
@@ -753,6 +817,13 @@ void TProjectFrame::ProgressTick() {
     const bool done = computeThread_->Finished();
     inProgressTick_ = false;
     if (done) RecomputeFinished();
+    return;
+  }
+  if (exportJob_) {
+    waitPanel_->SetProgress(exportJob_->Progress());
+    const bool done = exportJob_->Done();
+    inProgressTick_ = false;
+    if (done) ExportFinished();
     return;
   }
   if (scanManager_.IsScanning()) {
@@ -949,7 +1020,7 @@ void TProjectFrame::SetComment(const std::string& text) {
 
 // --- queries ----------------------------------------------------------------------------
 
-bool TProjectFrame::IsBusy() const { return loadJob_ || saveJob_ || computeThread_ || busyFlag_; }
+bool TProjectFrame::IsBusy() const { return loadJob_ || saveJob_ || computeThread_ || exportJob_ || busyFlag_; }
 bool TProjectFrame::IsRecording() const { return recording_ != nullptr; }
 bool TProjectFrame::IsOccupied() const { return IsBusy() || IsRecording() || scanManager_.IsScanning(); }
 

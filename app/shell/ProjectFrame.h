@@ -38,6 +38,7 @@ class QToolButton;
 namespace quorta::inline core {
 class TComputeRowsThread;
 class TLinks;
+class TExportFileThread;
 class TLoadFileThread;
 template <class FileThread>
 class TFileJob;
@@ -118,6 +119,11 @@ class TProjectFrame : public QWidget {
   bool SaveToFile(const std::string& fileName);
   // Stores comments and measuring-point texts into the page's own file.
   bool SaveInPlace();
+  // Exports all data as stored, or with currentView the grid's columns and
+  // rows, or a picture of the chart, on an export thread (the kind by the
+  // extension). False when it cannot start: another file thread runs or
+  // the target exists.
+  bool ExportToFile(const std::string& fileName, bool currentView);
 
   // --- views ----------------------------------------------------------------
   // Builds the views for the device list and record (reading the devices'
@@ -254,6 +260,7 @@ class TProjectFrame : public QWidget {
   void PagePictureTick();
   void LoadFinished();
   void SaveFinished();
+  void ExportFinished();
   bool StartSaveThread(const std::string& fileName);
   // Binds the devices again; the tree keeps its branches' settings.
   void RebindKeepingTree();
@@ -295,6 +302,7 @@ class TProjectFrame : public QWidget {
   std::unique_ptr<TDataFrameComputedView> computedView_;
   // A recompute was asked for while the page was busy.
   bool recomputeDue_ = false;
+  std::unique_ptr<TFileJob<TExportFileThread>> exportJob_;
   std::string targetFileName_;
   bool abortFlag_ = false;
   bool busyFlag_ = false;

@@ -199,7 +199,7 @@ TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {
       {{"record", "--count", "1"}, 2, "--interval is required"},
       {{"info", empty.File("garbage.dat")}, 1, "garbage.dat"},
       {{"info", empty.File("none.dat")}, 1, "no such file"},
-      {{"convert", empty.File("none.dat"), "--to", "xml"}, 2, "xml"},
+      {{"convert", empty.File("none.dat"), "--to", "ods"}, 2, "ods"},
   };
   for (const auto& c : cases) {
     const auto run = Cli(c.args);
