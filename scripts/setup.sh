@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libsimpleini-dev libcli11-dev nlohmann-json3-dev libfast-float-dev zlib1g-dev
   libpugixml-dev  # the XML header of sensor log recordings
+  libssl-dev  # SHA-256 of downloaded updates (libcrypto)
   clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
   ccache  # optional: rebuilds in several build folders share objects
