@@ -4,6 +4,7 @@
 #include "shell/merge/MergeProgressForm.h"
 
 #include "shell/AboutForm.h"
+#include "shell/WebUpdateForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
 #include "shell/LightDevSelectForm.h"
@@ -162,6 +163,10 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   auto* styleShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
   styleShortcut->setContext(Qt::ApplicationShortcut);
   connect(styleShortcut, &QShortcut::activated, this, [this] { NextStyle(); });
+  // The web update action is hidden, so its key is the window's own.
+  auto* updateShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+U")), this);
+  updateShortcut->setContext(Qt::ApplicationShortcut);
+  connect(updateShortcut, &QShortcut::activated, this, [this] { Trigger(TMainAction::WebUpdate); });
 
   projects_.SetPager(pager_);
   RegisterCallbacks();
@@ -219,8 +224,9 @@ void TMainForm::CreateActions() {
   Connect(A::About, [this] { About(); });
   Connect(A::Help, [this] { Help(); });
   Connect(A::MergeLogs, [this] { MergeLogs(); });
-  // File properties, export, import, print, comment, program settings,
-  // device configuration and web update open windows that do not exist yet:
+  Connect(A::WebUpdate, [this] { WebUpdate(); });
+  // File properties, export, import, print, comment, program settings and
+  // device configuration open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
 
@@ -865,6 +871,12 @@ void TMainForm::About() {
   UpdateActions();
   about.exec();
   aboutForm_ = nullptr;
+}
+
+void TMainForm::WebUpdate() {
+  TWebUpdateForm form(settings_, TWebUpdateOptions::ForRunningProgram(settings_), this);
+  // The restart script waits for this program to end before it installs.
+  if (form.exec() == TWebUpdateForm::kResultRestart) close();
 }
 
 void TMainForm::Help() {

@@ -193,6 +193,7 @@ class TMainForm final : public QMainWindow {
   void StopMeasuring();
   void ContinueMeasuring();
   void About();
+  void WebUpdate();
   void Help();
   void BringImportFormToFront();
 
@@ -216,7 +217,7 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true};
+  TActionFeatures features_{.Merge = true, .WebUpdate = true};
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
   QActionGroup* dmbGroup_ = nullptr;

@@ -8,3 +8,7 @@ quorta_gui_test(gui_dialogs_tests
   LightDevSelectFormTest.cpp
   MergeFormsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
+# The web update window against Python's http.server on loopback.
+quorta_gui_test(gui_web_update_tests WebUpdateFormTest.cpp)
+find_package(Qt6 REQUIRED COMPONENTS Network)
+target_link_libraries(gui_web_update_tests PRIVATE Qt6::Network)
