@@ -163,10 +163,13 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   auto* styleShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
   styleShortcut->setContext(Qt::ApplicationShortcut);
   connect(styleShortcut, &QShortcut::activated, this, [this] { NextStyle(); });
-  // The web update action is hidden, so its key is the window's own.
+  // The web update action is hidden, and a hidden action is disabled as Qt
+  // sees it: its key is the window's own and asks the rule directly.
   auto* updateShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+U")), this);
   updateShortcut->setContext(Qt::ApplicationShortcut);
-  connect(updateShortcut, &QShortcut::activated, this, [this] { Trigger(TMainAction::WebUpdate); });
+  connect(updateShortcut, &QShortcut::activated, this, [this] {
+    if (StateOf(ComputeMainActionStates(ActionInputs()), TMainAction::WebUpdate).Enabled) WebUpdate();
+  });
 
   projects_.SetPager(pager_);
   RegisterCallbacks();

@@ -4,6 +4,8 @@
 
 #include "shell/WebUpdateForm.h"
 
+#include "tests/gui/MainFormFixture.h"
+
 #include "settings/ProgSettings.h"
 #include "tests/support/TempDir.h"
 #include "tests/update/UpdateFolders.h"
@@ -22,6 +24,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -214,6 +217,24 @@ TEST_F(WebUpdate, FailedDownloadsLeaveTheInstalledProgramUntouched) {
   }
 }
 
+TEST_F(WebUpdate, CancelDuringTheDownloadSaysSoAndInstallsNothing) {
+  WriteControlFile("stall/quorta-V02.06R01.tar.gz", *FileSha256Hex(archive), "");
+  const auto form = Form(server->Url("control.json"));
+  form->StartClicked();
+  ASSERT_TRUE(WaitForStep(*form, 1));
+  // Without a licence text the download follows at once.
+  form->StartClicked();
+  ASSERT_EQ(form->Step(), 3);
+  form->CancelClicked();
+  ASSERT_TRUE(WaitForStep(*form, 4));
+  EXPECT_EQ(form->MessageLabel()->text().toStdString(), Text(2227));
+  EXPECT_FALSE(form->UpdateReady());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(InstalledVersion(), "V02.05R03\n");
+  EXPECT_FALSE(fs::exists(dir.File("Quorta.new")));
+  EXPECT_FALSE(fs::exists(dir.File("Quorta/INIFiles/Update/V02_06R01.tar.gz.part")));
+}
+
 TEST_F(WebUpdate, PlainLicenceIsShownLineByLineAndSavedForTheTextEditor) {
   WriteControlFile("quorta-V02.06R01.tar.gz", *FileSha256Hex(archive), "Plain licence\\nsecond line");
   const auto form = Form(server->Url("control.json"));
@@ -270,6 +291,30 @@ TEST_F(WebUpdate, UnusableUpdateSourceEndsOnTheErrorPage) {
     EXPECT_NE(message.find(c.Detail), std::string::npos) << message;
     EXPECT_FALSE(form->StartButton()->isVisible());
   }
+}
+
+TEST(WebUpdateFromMainWindow, CtrlUOpensTheWindowAndCancelKeepsTheProgramRunning) {
+  MainFormHarness h;
+  TMainForm& form = *h.form;
+  form.UpdateActions();
+  EXPECT_TRUE(StateOf(ComputeMainActionStates(form.ActionInputs()), TMainAction::WebUpdate).Enabled);
+  EXPECT_FALSE(form.Action(TMainAction::WebUpdate)->isVisible());
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  std::string seenTitle;
+  int seenStep = -1;
+  QTimer::singleShot(0, &form, [&] {
+    auto* update = dynamic_cast<TWebUpdateForm*>(form.findChild<QDialog*>(QStringLiteral("WebUpdateForm")));
+    if (!update) return;
+    seenTitle = update->windowTitle().toStdString();
+    seenStep = update->Step();
+    update->CancelClicked();
+  });
+  QTest::keyClick(&form, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(seenTitle, h.Text(53));
+  EXPECT_EQ(seenStep, 0);
+  EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace
