@@ -1,5 +1,6 @@
 #include "shell/WebUpdateForm.h"
 
+#include "platform/IniFile.h"
 #include "settings/ProgSettings.h"
 #include "shell/MainIcons.h"
 #include "shell/UpdateTransfer.h"
@@ -389,17 +390,20 @@ void TWebUpdateForm::DownloadEnded(bool ok, int messageId, const QString& detail
 }
 
 void TWebUpdateForm::Install() {
-  if (!WriteRestartScript(plan_, options_.ProgramPid) ||
+  // The new version starts with factory settings: the request must be in
+  // Quorta.ini before the script carries that file over.
+  const bool written = WriteRestartScript(plan_, options_.ProgramPid);
+  if (written) settings_.RequestFactoryReset();
+  if (!written ||
       !QProcess::startDetached(QStringLiteral("/bin/sh"), {QString::fromStdString(plan_.ScriptFile)}, QDir::rootPath())) {
     std::error_code ignored;
     fs::remove(plan_.ScriptFile, ignored);
+    if (written) TIniFile(settings_.IniFileName()).WriteBool("Program", "firstStart", false);
     ready_ = false;
     messageLabel_->setText(Text(kRestartText).toHtmlEscaped());
     ShowStep(4);
     return;
   }
-  // The new version starts with factory settings.
-  settings_.RequestFactoryReset();
   Finish(kResultRestart);
 }
 

@@ -158,6 +158,11 @@ TEST_F(WebUpdate, GoodUpdateInstallsAndTheRestartScriptBringsUpTheNewVersion) {
   form->AcceptButton()->setChecked(true);
   EXPECT_TRUE(form->StartButton()->isEnabled());
   EXPECT_EQ(form->StartButton()->text().toStdString(), Text(2202));
+  // The licence page is the picture of the window in the documentation.
+  if (const char* picture = std::getenv("QUORTA_WEB_UPDATE_PICTURE")) {
+    form->resize(640, 420);
+    EXPECT_TRUE(form->grab().save(QString::fromLocal8Bit(picture)));
+  }
 
   form->StartClicked();
   EXPECT_EQ(form->Step(), 3);
