@@ -878,8 +878,9 @@ void TMainForm::About() {
 
 void TMainForm::WebUpdate() {
   TWebUpdateForm form(settings_, TWebUpdateOptions::ForRunningProgram(settings_), this);
-  // The restart script waits for this program to end before it installs.
-  if (form.exec() == TWebUpdateForm::kResultRestart) close();
+  // The restart script waits for this program to end before it installs;
+  // when the user keeps the program open after all, nothing is installed.
+  if (form.exec() == TWebUpdateForm::kResultRestart && !close()) form.AbandonInstall();
 }
 
 void TMainForm::Help() {

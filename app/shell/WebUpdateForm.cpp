@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,7 @@ constexpr int kStalledText = 2232;
 constexpr int kUnpackText = 2233;
 constexpr int kRestartText = 2234;
 constexpr int kNoSourceText = 2235;
+constexpr int kNoNewFolderText = 2236;
 
 // A file name made only of safe characters from a text of the control file.
 std::string SafeFileName(const std::string& text) {
@@ -362,8 +364,10 @@ void TWebUpdateForm::Download() {
           return;
         }
         fs::rename(partFile, archiveFile_, error);
-        if (error || UnpackUpdate(archiveFile_, plan_) != TUnpackResult::Ok) {
-          DownloadEnded(false, 2223, Text(kUnpackText).toHtmlEscaped());
+        const TUnpackResult unpacked = error ? TUnpackResult::UnpackFailed : UnpackUpdate(archiveFile_, plan_);
+        if (unpacked != TUnpackResult::Ok) {
+          const int reason = unpacked == TUnpackResult::CannotPrepare ? kNoNewFolderText : kUnpackText;
+          DownloadEnded(false, 2223, Text(reason).toHtmlEscaped());
           return;
         }
         ready_ = true;
@@ -395,7 +399,8 @@ void TWebUpdateForm::Install() {
   const bool written = WriteRestartScript(plan_, options_.ProgramPid);
   if (written) settings_.RequestFactoryReset();
   if (!written ||
-      !QProcess::startDetached(QStringLiteral("/bin/sh"), {QString::fromStdString(plan_.ScriptFile)}, QDir::rootPath())) {
+      !QProcess::startDetached(QStringLiteral("/bin/sh"), {QString::fromStdString(plan_.ScriptFile)}, QDir::rootPath(),
+                               &scriptPid_)) {
     std::error_code ignored;
     fs::remove(plan_.ScriptFile, ignored);
     if (written) TIniFile(settings_.IniFileName()).WriteBool("Program", "firstStart", false);
@@ -405,6 +410,17 @@ void TWebUpdateForm::Install() {
     return;
   }
   Finish(kResultRestart);
+}
+
+void TWebUpdateForm::AbandonInstall() {
+  if (result_ != kResultRestart) return;
+  // The script still waits for this program; it has changed nothing yet.
+  if (scriptPid_ > 0) kill(static_cast<pid_t>(scriptPid_), SIGTERM);
+  scriptPid_ = 0;
+  std::error_code ignored;
+  fs::remove(plan_.ScriptFile, ignored);
+  TIniFile(settings_.IniFileName()).WriteBool("Program", "firstStart", false);
+  result_ = kResultNone;
 }
 
 std::string TWebUpdateForm::SaveLicenceText() const {

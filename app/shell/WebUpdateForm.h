@@ -60,6 +60,12 @@ class TWebUpdateForm final : public QDialog {
   // The start button, as clicked.
   void StartClicked();
   void CancelClicked();
+  // After kResultRestart, when the program does not end after all (the user
+  // kept it open): stops the waiting restart script, removes it and takes
+  // back the factory-reset request. The unpacked update stays for a later try.
+  void AbandonInstall();
+  // The process id of the started restart script; 0 when none runs.
+  qint64 ScriptPid() const { return scriptPid_; }
   // Saves the licence lines to eula.txt in the update folder; its path, empty on failure.
   std::string SaveLicenceText() const;
 
@@ -105,6 +111,7 @@ class TWebUpdateForm final : public QDialog {
   bool ready_ = false;
   bool cancelled_ = false;
   bool closing_ = false;
+  qint64 scriptPid_ = 0;
 
   QLabel* logoImage_ = nullptr;
   QLabel* messageLabel_ = nullptr;

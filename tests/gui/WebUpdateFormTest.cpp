@@ -189,6 +189,38 @@ TEST_F(WebUpdate, GoodUpdateInstallsAndTheRestartScriptBringsUpTheNewVersion) {
   EXPECT_NE(ReadTextFile(dir.File("Quorta/INIFiles/Quorta.ini")).find("firstStart=1"), std::string::npos);
 }
 
+TEST_F(WebUpdate, InstallAbandonedWhileTheProgramStaysOpenChangesNothing) {
+  WriteControlFile("quorta-V02.06R01.tar.gz", *FileSha256Hex(archive), "");
+  const pid_t program = Spawn({"sleep", "120"});  // the program that does not end
+  ASSERT_GT(program, 0);
+  TWebUpdateOptions options;
+  options.Source = ReadUpdateSource(Settings(server->Url("control.json")).IniFileName());
+  options.ProgramFile = "Quorta";
+  options.ProgramPid = program;
+  TWebUpdateForm form(*settings, options);
+  form.show();
+  form.StartClicked();
+  ASSERT_TRUE(WaitForStep(form, 1));
+  form.StartClicked();
+  ASSERT_TRUE(WaitForStep(form, 4));
+  ASSERT_TRUE(form.UpdateReady());
+  form.StartClicked();
+  ASSERT_EQ(form.Result(), TWebUpdateForm::kResultRestart);
+  ASSERT_TRUE(fs::exists(dir.File("Quorta/restart.sh")));
+
+  const qint64 script = form.ScriptPid();
+  ASSERT_GT(script, 0);
+  form.AbandonInstall();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return kill(static_cast<pid_t>(script), 0) != 0; }, 20000));
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  EXPECT_EQ(form.Result(), TWebUpdateForm::kResultNone);
+  EXPECT_FALSE(fs::exists(dir.File("Quorta/restart.sh")));
+  EXPECT_NE(ReadTextFile(dir.File("Quorta/INIFiles/Quorta.ini")).find("firstStart=0"), std::string::npos);
+  EXPECT_EQ(InstalledVersion(), "V02.05R03\n");
+  EXPECT_FALSE(fs::exists(dir.File("Quorta.previous")));
+}
+
 TEST_F(WebUpdate, FailedDownloadsLeaveTheInstalledProgramUntouched) {
   const std::string goodSha = *FileSha256Hex(archive);
   const struct {
@@ -220,6 +252,24 @@ TEST_F(WebUpdate, FailedDownloadsLeaveTheInstalledProgramUntouched) {
     form->CancelClicked();
     EXPECT_EQ(form->Result(), TWebUpdateForm::kResultNone);
   }
+}
+
+TEST_F(WebUpdate, VerifiedArchiveWithoutTheProgramIsNotInstallable) {
+  dir.Write("noprogram/INIFiles/version.txt", "V02.06R01\n");
+  const std::string noProgram = PackFolder(dir, "noprogram", "server/noprogram.tar.gz");
+  WriteControlFile("noprogram.tar.gz", *FileSha256Hex(noProgram), "");
+  const auto form = Form(server->Url("control.json"));
+  form->StartClicked();
+  ASSERT_TRUE(WaitForStep(*form, 1));
+  form->StartClicked();
+  ASSERT_TRUE(WaitForStep(*form, 4));
+  EXPECT_FALSE(form->UpdateReady());
+  const std::string message = form->MessageLabel()->text().toStdString();
+  EXPECT_EQ(message.find(Text(2223)), 0u) << message;
+  EXPECT_NE(message.find(Text(2233)), std::string::npos) << message;
+  EXPECT_FALSE(form->StartButton()->isVisible());
+  EXPECT_FALSE(fs::exists(dir.File("Quorta.new")));
+  EXPECT_EQ(InstalledVersion(), "V02.05R03\n");
 }
 
 TEST_F(WebUpdate, CancelDuringTheDownloadSaysSoAndInstallsNothing) {
