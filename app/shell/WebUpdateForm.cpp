@@ -201,9 +201,12 @@ void TWebUpdateForm::BuildControls() {
 void TWebUpdateForm::ShowStep(int step, const QString& detail) {
   step_ = step;
   static constexpr int kMessages[] = {2200, 2207, 2216, 2220, 0, 2209, 2228};
-  QString message = step == 4 ? messageLabel_->text() : Text(kMessages[step]);
-  if (!detail.isEmpty()) message += QStringLiteral("<br><br>") + detail;
-  if (step != 4) messageLabel_->setText(message);
+  // The end of the download (step 4) has set its own message.
+  if (step != 4) {
+    QString message = Text(kMessages[step]);
+    if (!detail.isEmpty()) message += QStringLiteral("<br><br>") + detail;
+    messageLabel_->setText(message);
+  }
 
   versionPanel_->setVisible(step == 1);
   const bool licence = step == 2;
