@@ -9,6 +9,7 @@ packages=(
   libfmt-dev libsimpleini-dev libcli11-dev nlohmann-json3-dev libfast-float-dev zlib1g-dev
   libpugixml-dev  # the XML header of sensor log recordings
   libxlsxwriter-dev  # spreadsheet exports
+  libssl-dev  # SHA-256 of downloaded updates (libcrypto)
   clang libclang-rt-14-dev
   qt6-base-dev libqcustomplot-dev libgif-dev libgl-dev
   qt6-svg-dev  # chart pictures as SVG

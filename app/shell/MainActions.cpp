@@ -37,7 +37,7 @@ const std::array<TMainActionInfo, kMainActionCount>& MainActionTable() {
       {A::ContinueMeasuring, "ContinueMeasuringAction", 45, "Ctrl+F9"},
       {A::About, "AboutAction", 51, "Ctrl+A"},
       {A::Help, "HelpAction", 50, "F1"},
-      // Reached through Ctrl+U once the web update exists; unbound until then.
+      // Hidden; the main window's own Ctrl+U short-cut triggers it.
       {A::WebUpdate, "WebUpdateAction", 52, ""},
   }};
   return table;

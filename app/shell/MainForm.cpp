@@ -5,6 +5,7 @@
 
 #include "shell/AboutForm.h"
 #include "shell/ChartPrintForm.h"
+#include "shell/WebUpdateForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
 #include "shell/LightDevSelectForm.h"
@@ -164,6 +165,13 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   auto* styleShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
   styleShortcut->setContext(Qt::ApplicationShortcut);
   connect(styleShortcut, &QShortcut::activated, this, [this] { NextStyle(); });
+  // The web update action is hidden, and a hidden action is disabled as Qt
+  // sees it: its key is the window's own and asks the rule directly.
+  auto* updateShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+U")), this);
+  updateShortcut->setContext(Qt::ApplicationShortcut);
+  connect(updateShortcut, &QShortcut::activated, this, [this] {
+    if (StateOf(ComputeMainActionStates(ActionInputs()), TMainAction::WebUpdate).Enabled) WebUpdate();
+  });
 
   projects_.SetPager(pager_);
   RegisterCallbacks();
@@ -227,8 +235,9 @@ void TMainForm::CreateActions() {
   Connect(A::ExportAllData, [this] { ExportData(false); });
   Connect(A::ExportCurrentView, [this] { ExportData(true); });
   Connect(A::PrintGraph, [this] { PrintGraph(); });
-  // File properties, comment, program settings,
-  // device configuration and web update open windows that do not exist yet:
+  Connect(A::WebUpdate, [this] { WebUpdate(); });
+  // File properties, comment, program settings and device configuration
+  // open windows that do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
 
@@ -906,6 +915,13 @@ void TMainForm::About() {
   UpdateActions();
   about.exec();
   aboutForm_ = nullptr;
+}
+
+void TMainForm::WebUpdate() {
+  TWebUpdateForm form(settings_, TWebUpdateOptions::ForRunningProgram(settings_), this);
+  // The restart script waits for this program to end before it installs;
+  // when the user keeps the program open after all, nothing is installed.
+  if (form.exec() == TWebUpdateForm::kResultRestart && !close()) form.AbandonInstall();
 }
 
 void TMainForm::Help() {

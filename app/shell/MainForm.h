@@ -201,6 +201,7 @@ class TMainForm final : public QMainWindow {
   void StopMeasuring();
   void ContinueMeasuring();
   void About();
+  void WebUpdate();
   void Help();
   void BringImportFormToFront();
 
@@ -224,7 +225,7 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Import = true, .Export = true, .Print = true};
+  TActionFeatures features_{.Merge = true, .Import = true, .Export = true, .Print = true, .WebUpdate = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;

@@ -157,7 +157,7 @@ TEST(MainActionRules, TableHasEveryActionOnceWithTextsAndShortCuts) {
   EXPECT_STREQ(MainActionInfo(A::OpenLogFile).Shortcut, "Ctrl+O");
   EXPECT_STREQ(MainActionInfo(A::StopMeasuring).Shortcut, "Ctrl+F2");
   EXPECT_STREQ(MainActionInfo(A::ContinueMeasuring).Shortcut, "Ctrl+F9");
-  // Ctrl+U belongs to the web update, which has no window yet.
+  // The hidden web update action is reached through the window's Ctrl+U short-cut.
   EXPECT_STREQ(MainActionInfo(A::WebUpdate).Shortcut, "");
 }
 

@@ -14,3 +14,8 @@ if(TARGET quorta-sim)
   quorta_gui_test(gui_import_tests ImportLogFormTest.cpp)
   target_link_libraries(gui_import_tests PRIVATE tcplink_loopback_peer)
 endif()
+
+# The web update window against Python's http.server on loopback.
+quorta_gui_test(gui_web_update_tests WebUpdateFormTest.cpp)
+find_package(Qt6 REQUIRED COMPONENTS Network)
+target_link_libraries(gui_web_update_tests PRIVATE Qt6::Network)
