@@ -225,7 +225,7 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Import = true, .Export = true, .Print = true, .WebUpdate = true};
+  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .WebUpdate = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;

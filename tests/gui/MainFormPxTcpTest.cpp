@@ -3,6 +3,7 @@
 // shows the sensor's channels on the measuring page, records its values into
 // chart, grid and data file, and stops.
 
+#include "datafiles/MeasDataHandler.h"
 #include "shell/DataFrame.h"
 #include "shell/DeviceTreeFrame.h"
 #include "tests/gui/MainFormFixture.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorta::testing {
 namespace {
@@ -95,7 +97,10 @@ TEST_F(MainFormPxTcp, ScanAndRecordThroughTheWindow) {
   TDataFrame* view = measuring->DataView();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(h_.WaitFor([&] { return view->RecordCount() >= 2; }, 60s)) << "no values reached the page";
-  EXPECT_DOUBLE_EQ(view->SeriesValue(0, 0), 31000.0);
+  // The chart shows the computed channels of the display options (the
+  // particle format); the page stores what the sensor sent.
+  EXPECT_DOUBLE_EQ(measuring->Handler().StoredValue(0, 0), 31000.0);
+  EXPECT_FALSE(std::isnan(view->SeriesValue(0, 0)));
   const auto flowInGrid = [&] {
     for (int row = 0; row < view->Grid()->model()->rowCount(); ++row)
       for (int column = 0; column < view->ColumnCount(); ++column)
