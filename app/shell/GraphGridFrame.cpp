@@ -324,7 +324,9 @@ void TGraphGridFrame::LoadSettings(const TGraphGridFrameSettings& settings, bool
   UpdateEnabling(hasTimeStamps, view_.VisibleSeriesCount() > 0, view_.RecordCount(), false);
   // The time axis takes the chosen mode and format with the first change.
   pagingApplied_ = !settings.Paging;
-  formatApplied_ = "?";
+  // No format is "?" (a string built, as g++ 12 -O2 warns falsely with
+  // -Wrestrict about assigning the literal).
+  formatApplied_ = std::string(1, '?');
   ApplyChange(ggcTimeAxis);
   if (!channelsPresent) xGroup_->setEnabled(false);
 }
