@@ -2,15 +2,11 @@
 // file loaded, drawn offscreen, for the documentation:
 //   quorta_export_screens <data file> <export dialog.png> <print window.png>
 
-#include "datafiles/FileHandling.h"
-#include "datafiles/FileLines.h"
-#include "datafiles/MeasDataHandler.h"
-#include "devices/DeviceList.h"
 #include "platform/UserInterface.h"
 #include "settings/ProgSettings.h"
+#include "shell/ChartFileRender.h"
 #include "shell/ChartPrintForm.h"
 #include "shell/DataFrame.h"
-#include "shell/DeviceTreeFrame.h"
 #include "shell/ExportDialog.h"
 
 #include <QApplication>
@@ -48,31 +44,15 @@ int Draw(const std::string& dataFile, const std::string& dialogPng, const std::s
     TProgSettings settings(TProgramPaths(scratch), ui, [](std::string_view, std::string_view) { return false; });
     settings.LoadLanguages();
     settings.WriteFactoryDefaults();
-    TMeasDataHandler handler(settings);
-    auto tree = std::make_unique<TDeviceTreeFrame>(settings);
-    auto data = std::make_unique<TDataFrame>(settings, handler);
-    TDeviceTreeFrame& treeView = *tree;
-    TDataFrame& dataView = *data;
-    handler.Views().Tree = std::move(tree);
-    handler.Views().Data = std::move(data);
-    TFileDataRec rec;
-    TDeviceList devices;
-    TFileLines lines;
-    dataView.SetDeviceTree(&treeView);
-    dataView.SetFileRecord(&rec);
-    rec.FileName = copy.string();
-    if (handler.ReadFile(rec, devices, lines) != 0 || handler.LoadData(rec, devices, lines) != 0) {
-      std::fprintf(stderr, "cannot load %s\n", dataFile.c_str());
+    TOffscreenChartPage page(settings);
+    std::string error;
+    if (!page.Load(copy.string(), error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    TQuorta_Datafile::ReleaseFile(rec);
-    handler.BindDevices(&devices, rec, false);
-    for (int d = 0; d < treeView.BranchCount(); ++d) treeView.ApplyDeviceSetting(d, treeView.DeviceSetting(d));
-    dataView.SyncWithTree();
-    dataView.SetViewMode(dvmGraph);
-    dataView.resize(900, 520);
-    dataView.show();
-    Settle(300);
+    page.ShowChart(QSize(900, 520));
+    TDataFrame& dataView = page.Data();
+    const TFileDataRec& rec = page.Record();
 
     TExportDialog exportDialog(settings);
     QFileDialog dialog;
