@@ -25,6 +25,13 @@ std::optional<int> ParseCom(std::string_view text) {
   return number;
 }
 
+std::optional<int> ParseTcpPort(const std::string& text) {
+  int port = 0;
+  for (char c : text) port = c >= '0' && c <= '9' && port <= 65535 ? port * 10 + (c - '0') : 100000;
+  if (text.empty() || port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
 }  // namespace
 
 ControlCommand ParseControlLine(std::string_view line) {
@@ -55,12 +62,17 @@ ControlCommand ParseControlLine(std::string_view line) {
   if (verb == "netfault") {
     if (words.size() != 3)
       return BadCommand{"usage: netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset|exception>"};
-    int port = 0;
-    for (char c : words[1]) port = c >= '0' && c <= '9' && port <= 65535 ? port * 10 + (c - '0') : 100000;
-    if (words[1].empty() || port < 1 || port > 65535) return BadCommand{"not a TCP port: " + words[1]};
+    const auto port = ParseTcpPort(words[1]);
+    if (!port) return BadCommand{"not a TCP port: " + words[1]};
     const auto fault = ParseNetFault(words[2]);
     if (!fault) return BadCommand{"unknown network fault: " + words[2]};
-    return NetFaultCommand{port, *fault};
+    return NetFaultCommand{*port, *fault};
+  }
+  if (verb == "throughput") {
+    if (words.size() != 2) return BadCommand{"usage: throughput <tcp port>"};
+    const auto port = ParseTcpPort(words[1]);
+    if (!port) return BadCommand{"not a TCP port: " + words[1]};
+    return ThroughputQuery{*port};
   }
   return BadCommand{"unknown command: " + verb};
 }

@@ -3,6 +3,7 @@
 //   fault <com> <address> <none|silent|late|badchecksum|garbage|silentmidlog>
 //   drop <com>
 //   netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset|exception>
+//   throughput <tcp port>   (answers "OK <port>": the gateway's throughput port, 0 when off)
 //   quit
 // <com> is a number (3) or a port name (COM3); <address> a letter or number.
 
@@ -27,12 +28,16 @@ struct NetFaultCommand {
   int port = 0;
   NetFault fault = NetFault::none;
 };
+struct ThroughputQuery {
+  int port = 0;
+};
 struct QuitCommand {};
 struct BadCommand {
   std::string reason;
 };
 
-using ControlCommand = std::variant<FaultCommand, DropCommand, NetFaultCommand, QuitCommand, BadCommand>;
+using ControlCommand =
+    std::variant<FaultCommand, DropCommand, NetFaultCommand, ThroughputQuery, QuitCommand, BadCommand>;
 
 ControlCommand ParseControlLine(std::string_view line);
 

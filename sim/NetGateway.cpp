@@ -103,6 +103,11 @@ void NetGateway::SetFault(NetFault fault) {
   fault_ = fault;
 }
 
+std::uint8_t NetGateway::DeviceThroughputPort() {
+  std::lock_guard lock(mutex_);
+  return device_.ThroughputPort();
+}
+
 SimSensor* NetGateway::FindSensor(std::uint8_t address) {
   if (address == qlx::kAnyDevice) return &device_;
   for (auto& sensor : sensors_)

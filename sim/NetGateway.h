@@ -41,6 +41,8 @@ class NetGateway {
   void Start();
   void Stop();
   void SetFault(NetFault fault);
+  // The port the gateway device forwards to in throughput mode, 0 when off.
+  std::uint8_t DeviceThroughputPort();
 
   // The answer data of the gateway or a sensor behind it, or nothing (pure: no I/O).
   std::optional<std::vector<std::uint8_t>> Qlx(std::uint8_t address, std::uint8_t command,

@@ -53,6 +53,7 @@ Simulator::Reply Simulator::Execute(std::string_view line) {
   if (const auto* fault = std::get_if<FaultCommand>(&command)) return Apply(*fault);
   if (const auto* drop = std::get_if<DropCommand>(&command)) return Apply(*drop);
   if (const auto* netFault = std::get_if<NetFaultCommand>(&command)) return Apply(*netFault);
+  if (const auto* throughput = std::get_if<ThroughputQuery>(&command)) return Apply(*throughput);
   if (std::holds_alternative<QuitCommand>(command)) return Reply{"OK", true};
   return Reply{"ERR " + std::get<BadCommand>(command).reason};
 }
@@ -88,6 +89,14 @@ Simulator::Reply Simulator::Apply(const NetFaultCommand& command) {
     if (gateway->Port() != command.port) continue;
     gateway->SetFault(command.fault);
     return Reply{"OK"};
+  }
+  return Reply{"ERR no gateway on port " + std::to_string(command.port)};
+}
+
+Simulator::Reply Simulator::Apply(const ThroughputQuery& command) {
+  for (auto& gateway : gateways_) {
+    if (gateway->Port() != command.port) continue;
+    return Reply{"OK " + std::to_string(gateway->DeviceThroughputPort())};
   }
   return Reply{"ERR no gateway on port " + std::to_string(command.port)};
 }

@@ -41,6 +41,7 @@ class Simulator {
   Reply Apply(const FaultCommand& command);
   Reply Apply(const DropCommand& command);
   Reply Apply(const NetFaultCommand& command);
+  Reply Apply(const ThroughputQuery& command);
   BusEngine* FindBus(int com);
 
   std::vector<std::unique_ptr<BusEngine>> buses_;

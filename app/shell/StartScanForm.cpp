@@ -7,6 +7,10 @@
 #include "acquisition/ScanManager.h"
 #include "shell/Style.h"
 #include "acquisition/ScanSettings.h"
+#include "devicetasks/GatewayNetSettings.h"
+#include "shell/GWA5GetIpAddressForm.h"
+#include "shell/GWA5IpSettingsForm.h"
+#include "shell/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,6 +173,10 @@ void TStartScanForm::BuildWidgets() {
   connect(startButton_, &QPushButton::clicked, this, [this] { StartScanClicked(); });
   connect(stopButton_, &QPushButton::clicked, this, [this] { StopScanClicked(); });
   connect(mainWindowButton_, &QPushButton::clicked, this, [this] { MainWindowClicked(); });
+  // On the settings panel, so that it shows above the pager's page.
+  networkSettingsButton_ = new QPushButton(settingsPanel_);
+  networkSettingsButton_->setObjectName(QStringLiteral("IpSettingsAdvGlowButton"));
+  connect(networkSettingsButton_, &QPushButton::clicked, this, [this] { NetworkSettingsClicked(); });
   connect(pager_, &QTabWidget::currentChanged, this, [this] { LayOut(); });
 
   searchTimer_ = new QTimer(this);
@@ -244,6 +252,10 @@ void TStartScanForm::ApplyTexts() {
   startButton_->setText(text(3090));
   stopButton_->setText(text(3091));
   mainWindowButton_->setText(text(3024));
+  networkSettingsButton_->setText(text(3422));
+  QFont smaller = font();
+  if (smaller.pointSize() > 1) smaller.setPointSize(smaller.pointSize() - 1);
+  networkSettingsButton_->setFont(smaller);
 }
 
 void TStartScanForm::resizeEvent(QResizeEvent* event) {
@@ -269,7 +281,9 @@ void TStartScanForm::LayOut() {
 
   const int checkHeight = showOnStart_->sizeHint().height();
   const int checkTop = panelHeight - 16 - checkHeight;
-  showOnStart_->setGeometry(kMargin, checkTop, panelWidth - 16, checkHeight);
+  // The check box leaves room for "Network settings" at its right.
+  const int buttonRoom = NetworkPageActive() ? networkSettingsButton_->sizeHint().width() + kMargin : 0;
+  showOnStart_->setGeometry(kMargin, checkTop, std::max(0, panelWidth - 16 - buttonRoom), checkHeight);
   pager_->setGeometry(kMargin, kMargin, panelWidth - 16, std::max(0, checkTop - 16 - kMargin));
 
   for (QTableWidget* grid : {serialGrid_, networkGrid_}) {
@@ -283,6 +297,13 @@ void TStartScanForm::LayOut() {
   serialGrid_->setColumnWidth(scProtocol, std::max(20, serialRest / 2 - 27));
   serialGrid_->setColumnWidth(scAddress, 70);
   serialGrid_->setColumnWidth(scBaudrate, 70);
+  // Over the pager's bottom right corner, on the network page only.
+  networkSettingsButton_->setVisible(NetworkPageActive());
+  const QSize networkSize = networkSettingsButton_->sizeHint();
+  networkSettingsButton_->setGeometry(panelWidth - kMargin - networkSize.width(),
+                                      panelHeight - kMargin - networkSize.height(), networkSize.width(),
+                                      networkSize.height());
+  networkSettingsButton_->raise();
   const int networkRest = GridClientWidth(*networkGrid_) - 210;
   networkGrid_->setColumnWidth(ncIp, 140);
   networkGrid_->setColumnWidth(ncPort, 70);
@@ -333,7 +354,35 @@ void TStartScanForm::SearchTimerTick() {
 bool TStartScanForm::StartVisible() const { return !startButton_->isHidden(); }
 bool TStartScanForm::StopVisible() const { return !stopButton_->isHidden(); }
 bool TStartScanForm::SearchTimerActive() const { return searchTimer_->isActive(); }
-bool TStartScanForm::NetworkSettingsVisible() const { return false; }
+bool TStartScanForm::NetworkSettingsVisible() const { return !networkSettingsButton_->isHidden(); }
+
+void TStartScanForm::NetworkSettingsClicked(int port) {
+  std::string ip;
+  {
+    TGWA5GetIpAddressForm addressForm(settings_, kProposedGatewayIp, this);
+    if (addressForm.Execute() != TGWA5GetIpAddressForm::kResultOk) return;
+    ip = addressForm.IpAddress();
+  }
+  TGWA5IpSettingsForm settingsForm(settings_, ip, port, this);
+  const int result = settingsForm.Execute();
+  if (result == TGWA5IpSettingsForm::kResultWrite) {
+    bool written = false;
+    {
+      const TWaitCursor wait;
+      written = WriteGatewaySettings(ip, settingsForm.SettingsText(), port);
+    }
+    if (!written) {
+      settings_.MsgBox(kTextGatewaySettingsFailed, mkError, mbOK);
+      return;
+    }
+    settings_.MsgBoxText(settings_.GetText(kTextGatewaySettingsWritten) + "<br><b><font color=\"red\">" +
+                             settings_.GetText(kTextSearchAgain) + "</font></b>",
+                         mkConfirmation, mbOK);
+  } else if (result == TGWA5IpSettingsForm::kResultCancelled) {
+    const TWaitCursor wait;
+    RestoreGatewayThroughput(ip, port);
+  }
+}
 bool TStartScanForm::NetworkPageActive() const { return pager_->currentWidget() == networkPage_; }
 bool TStartScanForm::ShowOnStartChecked() const { return showOnStart_->isChecked(); }
 void TStartScanForm::SetShowOnStartChecked(bool checked) { showOnStart_->setChecked(checked); }

@@ -9,6 +9,8 @@
 // ...Clicked) run exactly what the corresponding click or edit runs, so a
 // test can drive the window without the modal loop: Open(), act, done().
 
+#include "devicetasks/DeviceLogCalls.h"
+
 #include <QDialog>
 
 #include <string>
@@ -69,9 +71,14 @@ class TStartScanForm final : public QDialog {
   bool StartVisible() const;
   bool StopVisible() const;
   bool SearchTimerActive() const;
-  // The gateway network settings windows do not exist yet, so the button is
-  // never shown; false always for now.
+  // "Network settings" is shown only while the network page is active.
   bool NetworkSettingsVisible() const;
+  // Asks for the gateway's address, reads and edits its network settings,
+  // then writes them (result 100 of the settings window) or switches the
+  // gateway's throughput mode on again (200). `port` is the gateway's QLX
+  // service port.
+  void NetworkSettingsClicked(int port = kGatewayQlxPort);
+  static constexpr const char* kProposedGatewayIp = "192.168.0.30";
 
   bool NetworkPageActive() const;
   bool ShowOnStartChecked() const;
@@ -141,6 +148,7 @@ class TStartScanForm final : public QDialog {
   QPushButton* startButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QPushButton* mainWindowButton_ = nullptr;
+  QPushButton* networkSettingsButton_ = nullptr;
   QTimer* searchTimer_ = nullptr;
 
   int resultCode_ = kResultCancelled;

@@ -16,6 +16,7 @@
 #include "devices/QlxTpDevice.h"
 #include "devices/SensorInfo.h"
 #include "devicetasks/DeviceThreads.h"
+#include "devicetasks/GatewayNetSettings.h"
 #include "fieldbus32/fieldbus32.h"
 #include "platform/MainThreadDispatcher.h"
 #include "serlink32/serlink32.h"
@@ -289,5 +290,42 @@ TEST_F(DeviceThreadsSimTest, GatewayNetworkSettings) {
   thread.SetIp(kTcpHost, qlxTcpPort_);
   Run(thread);
   EXPECT_EQ(thread.SettingsText(), "192\r168\r1\r50\r255\r255\r255\r0\r192\r168\r1\r1\r0\r1\r");
+  EXPECT_EQ(IsConnectionOpened_KTP(kTcpHost, qlxTcpPort_), 0);
+}
+
+// Reading switches the gateway out of throughput mode; writing new settings
+// switches it back on and the gateway keeps them (its two extra bytes too);
+// restoring alone switches it on again. Nothing stays connected.
+TEST_F(DeviceThreadsSimTest, GatewayNetworkSettingsWrittenAndThroughputRestored) {
+  const std::string throughput = "throughput " + std::to_string(qlxTcpPort_);
+  TDeviceList none;
+  const auto read = [&] {
+    TNetSettingsThread thread(none, Settings(), LibraryLinks(), &dispatcher_);
+    thread.SetIp(kTcpHost, qlxTcpPort_);
+    Run(thread);
+    return thread.SettingsText();
+  };
+  ASSERT_EQ(read(), "192\r168\r1\r50\r255\r255\r255\r0\r192\r168\r1\r1\r0\r1\r");
+  EXPECT_EQ(sim_.Send(throughput), "OK 0");
+
+  const TGatewayEthernet edited{"192.168.1.60", "255.255.0.0", "192.168.1.254"};
+  ASSERT_TRUE(WriteGatewaySettings(kTcpHost, GatewaySettingsText(edited), qlxTcpPort_));
+  EXPECT_EQ(sim_.Send(throughput), "OK 1");
+  EXPECT_EQ(IsConnectionOpened_KTP(kTcpHost, qlxTcpPort_), 0);
+  EXPECT_EQ(read(), "192\r168\r1\r60\r255\r255\r0\r0\r192\r168\r1\r254\r0\r1\r");
+  EXPECT_EQ(sim_.Send(throughput), "OK 0");
+
+  ASSERT_TRUE(RestoreGatewayThroughput(kTcpHost, qlxTcpPort_));
+  EXPECT_EQ(sim_.Send(throughput), "OK 1");
+  EXPECT_EQ(IsConnectionOpened_KTP(kTcpHost, qlxTcpPort_), 0);
+}
+
+// A gateway that no longer answers: writing and restoring report failure.
+TEST_F(DeviceThreadsSimTest, GatewayNetworkSettingsFailWithoutAnAnswer) {
+  ASSERT_EQ(sim_.Send("netfault " + std::to_string(qlxTcpPort_) + " silent"), "OK");
+  EXPECT_FALSE(WriteGatewaySettings(kTcpHost, "10\r0\r0\r2\r255\r0\r0\r0\r10\r0\r0\r1\r", qlxTcpPort_));
+  EXPECT_FALSE(RestoreGatewayThroughput(kTcpHost, qlxTcpPort_));
+  const int closedPort = tcptest::FreeLoopbackPort();
+  EXPECT_FALSE(RestoreGatewayThroughput("127.0.0.1", closedPort));
   EXPECT_EQ(IsConnectionOpened_KTP(kTcpHost, qlxTcpPort_), 0);
 }

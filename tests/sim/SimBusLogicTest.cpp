@@ -179,6 +179,9 @@ TEST(SimControlCommand, ParsesEveryCommandAndExplainsBadLines) {
   ASSERT_TRUE(std::holds_alternative<DropCommand>(drop));
   EXPECT_EQ(std::get<DropCommand>(drop).com, 255);
   EXPECT_TRUE(std::holds_alternative<QuitCommand>(ParseControlLine("quit")));
+  const auto throughput = ParseControlLine("throughput 49322");
+  ASSERT_TRUE(std::holds_alternative<ThroughputQuery>(throughput));
+  EXPECT_EQ(std::get<ThroughputQuery>(throughput).port, 49322);
 
   const std::pair<const char*, const char*> bad[] = {
       {"", "empty command"},
@@ -192,6 +195,8 @@ TEST(SimControlCommand, ParsesEveryCommandAndExplainsBadLines) {
       {"fault 3 + silent", "not a bus address: +"},
       {"fault 3 43 silent", "not a bus address: 43"},
       {"fault 3 a broken", "unknown fault: broken"},
+      {"throughput", "usage: throughput <tcp port>"},
+      {"throughput 70000", "not a TCP port: 70000"},
   };
   for (const auto& [line, reason] : bad) {
     const auto parsed = ParseControlLine(line);
