@@ -19,3 +19,9 @@ endif()
 quorta_gui_test(gui_web_update_tests WebUpdateFormTest.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Network)
 target_link_libraries(gui_web_update_tests PRIVATE Qt6::Network)
+
+# The gateway network settings windows and the scan start window's button
+# against quorta-sim's QLXTCP gateways.
+if(TARGET quorta-sim)
+  quorta_gui_test(gui_gateway_tests GatewayFormsTest.cpp ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
+endif()
