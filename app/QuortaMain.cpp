@@ -1,7 +1,9 @@
 // The desktop program: one copy per program folder, the settings with the
 // window user interface, the project list and the main window on the Qt
-// event loop.
+// event loop. Files named on the command line open as pages; a second start
+// with files hands them to the running copy instead.
 
+#include "shell/FileHandOver.h"
 #include "shell/MainForm.h"
 #include "shell/MainIcons.h"
 #include "settings/ProgSettings.h"
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QString>
+#include <QTimer>
 
 #include <csignal>
 
@@ -24,8 +27,10 @@
 
 namespace {
 
-int RefuseSecondCopy(int argc, char** argv, const quorta::TSingleInstance& instance) {
+int SecondCopy(int argc, char** argv, const quorta::TSingleInstance& instance) {
   QApplication application(argc, argv);
+  const auto files = quorta::FileArguments(QApplication::arguments());
+  if (!files.empty() && quorta::HandOverFiles(instance.HandOverName(), files)) return 0;
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorta"),
                   QString::fromStdString(instance.AlreadyStartedText()), QMessageBox::Ok);
   box.exec();
@@ -39,7 +44,7 @@ int main(int argc, char** argv) {
   // Before anything else: a second copy on the same files would overwrite
   // the first one's settings and fight over its ports.
   TSingleInstance instance(TProgramPaths::ForRunningProgram().WritableIniFilesFolder());
-  if (!instance.Acquire()) return RefuseSecondCopy(argc, argv, instance);
+  if (!instance.Acquire()) return SecondCopy(argc, argv, instance);
 
   // Measuring keeps its timing better at a higher priority; refused without
   // the right to raise it, which is fine.
@@ -71,7 +76,18 @@ int main(int argc, char** argv) {
                        [&form](QSessionManager&) { form.SetShutdownPending(); });
       TTerminationSignals termination({SIGTERM, SIGHUP});
       termination.OnSignal = [&form](int) { form.EndSession(); };
+      const auto openFiles = [&form](const std::vector<std::string>& files) {
+        if (files.empty()) return;
+        form.OpenFiles(files);
+        form.raise();
+        form.activateWindow();
+      };
+      TFileHandOverServer handOver;
+      handOver.OnFiles = openFiles;
+      if (!handOver.Listen(instance.HandOverName()))
+        qWarning("Quorta: files of a second start cannot be handed over to this copy");
       form.show();
+      QTimer::singleShot(0, &form, [openFiles] { openFiles(FileArguments(QApplication::arguments())); });
       result = QApplication::exec();
       userInterface.OnStatusText = nullptr;
       userInterface.SetParentWindow(nullptr);

@@ -1,10 +1,13 @@
 #include "shell/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QLockFile>
 #include <QString>
 
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace quorta::inline gui {
 
@@ -44,6 +47,12 @@ bool TSingleInstance::Acquire() {
   else
     otherProgram_ = lockFileName_;  // the lock cannot be read or written: name what is in the way
   return false;
+}
+
+std::string TSingleInstance::HandOverName() const {
+  const QByteArray hash =
+      QCryptographicHash::hash(QByteArray::fromStdString(lockFileName_), QCryptographicHash::Sha256).toHex().left(16);
+  return "quorta-" + std::to_string(::getuid()) + "-" + hash.toStdString();
 }
 
 std::string TSingleInstance::AlreadyStartedText() const { return "Quorta already started:\r\n" + otherProgram_; }

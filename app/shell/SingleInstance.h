@@ -29,6 +29,9 @@ class TSingleInstance {
   std::string AlreadyStartedText() const;
 
   const std::string& LockFileName() const { return lockFileName_; }
+  // The local socket over which a second start hands its files to the copy
+  // that holds the lock (FileHandOver): one name per lock file and user.
+  std::string HandOverName() const;
 
   static constexpr const char* kLockFileName = "Quorta.lock";
 
