@@ -33,6 +33,7 @@ struct MainFormOptions {
   std::vector<int> presentPorts;  // COM ports the scan settings see
   TWallClock* clock = nullptr;    // the pages' clock (system clock when null)
   bool withoutLanguages = false;  // the languages file is gone when the window is made
+  bool withHelpPages = false;     // the shipped help pages are in INIFiles/help
 };
 
 class MainFormHarness {
@@ -53,6 +54,10 @@ class MainFormHarness {
     pages.Clock = options.clock;
     projects = std::make_unique<TProjectList>(pages);
     if (options.withoutLanguages) std::filesystem::remove(program.folder.File("INIFiles/languages.txt"));
+    if (options.withHelpPages) {
+      std::filesystem::copy(std::string(QUORTA_SOURCE_DIR) + "/dist/INIFiles/help", program.folder.File("INIFiles/help"),
+                            std::filesystem::copy_options::recursive);
+    }
     TMainFormEnvironment environment;
     environment.Settings = program.settings.get();
     environment.ScanSettings = scanSettings.get();

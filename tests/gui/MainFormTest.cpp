@@ -96,7 +96,7 @@ TEST_F(MainForm, WithoutPageOnlyTheFreeActionsAreEnabledAndLaterWindowsStayDisab
     EXPECT_FALSE(Form().Action(disabled)->isEnabled()) << MainActionInfo(disabled).Name;
     EXPECT_TRUE(Form().Action(disabled)->isVisible()) << MainActionInfo(disabled).Name;
   }
-  // No help pages are shipped: help is off, and nobody is told about it.
+  // This program folder has no help pages: help is off, and nobody is told about it.
   EXPECT_FALSE(Form().HelpAvailable());
   EXPECT_TRUE(h->Ui().messages.empty());
   EXPECT_FALSE(Form().Action(A::WebUpdate)->isVisible());

@@ -12,7 +12,7 @@ add_dependencies(gui_program_end_tests Quorta quorta-sim)
 target_compile_definitions(gui_program_end_tests PRIVATE QUORTA_PROGRAM_PATH="$<TARGET_FILE:Quorta>")
 # The program on the desktop: files on the command line, the hand-over of a
 # second start's files, the desktop entry and the MIME definition.
-quorta_gui_test(gui_desktop_tests DesktopIntegrationTest.cpp)
+quorta_gui_test(gui_desktop_tests DesktopIntegrationTest.cpp HelpPagesTest.cpp)
 add_dependencies(gui_desktop_tests Quorta)
 target_compile_definitions(gui_desktop_tests PRIVATE QUORTA_PROGRAM_PATH="$<TARGET_FILE:Quorta>")
 target_link_libraries(gui_desktop_tests PRIVATE Qt6::Network)
