@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 
 #include "acquisition/ScanManager.h"
@@ -50,6 +51,13 @@ std::string OwnLoopback(int last) {
   const int pid = static_cast<int>(::getpid());
   return "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 250) + "." +
          std::to_string(last);
+}
+
+// With QUORTA_GATEWAY_SCREENSHOTS set to a folder, the end-to-end test saves
+// pictures of both windows there.
+void SaveScreenshot(QWidget& window, const char* name) {
+  if (const char* folder = std::getenv("QUORTA_GATEWAY_SCREENSHOTS"))
+    window.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
 }
 
 std::string GatewayJson(const std::string& host, const char* identity) {
@@ -294,6 +302,7 @@ TEST_F(GatewayFormsTest, ScanWindowWritesTheEditedSettingsAndSwitchesThroughputO
         auto* address = dynamic_cast<TGWA5GetIpAddressForm*>(&w);
         if (!address) return false;
         EXPECT_EQ(address->IpAddress(), "192.168.0.30");
+        SaveScreenshot(*address, "screenshot-gateway-address.png");
         address->SetIpAddress(QString::fromStdString(gateway_));
         address->OkClicked();
         return true;
@@ -303,6 +312,7 @@ TEST_F(GatewayFormsTest, ScanWindowWritesTheEditedSettingsAndSwitchesThroughputO
         if (!settings || settings->Searching()) return false;
         EXPECT_EQ(settings->ReadSettings(), kReadSettings);
         settings->SetEditedSettings(edited);
+        SaveScreenshot(*settings, "screenshot-gateway-settings.png");
         settings->OkClicked();
         return true;
       },
