@@ -317,6 +317,8 @@ void TStartScanForm::LayOut() {
 void TStartScanForm::ShowScanButtons(bool scanning) {
   startButton_->setVisible(!scanning);
   stopButton_->setVisible(scanning);
+  // The gateway calls would overlap the scan's calls into the network library.
+  networkSettingsButton_->setEnabled(!scanning);
 }
 
 void TStartScanForm::StartScanClicked() {
@@ -357,6 +359,7 @@ bool TStartScanForm::SearchTimerActive() const { return searchTimer_->isActive()
 bool TStartScanForm::NetworkSettingsVisible() const { return !networkSettingsButton_->isHidden(); }
 
 void TStartScanForm::NetworkSettingsClicked(int port) {
+  if (manager_.IsScanning()) return;
   std::string ip;
   {
     TGWA5GetIpAddressForm addressForm(settings_, kProposedGatewayIp, this);

@@ -76,7 +76,7 @@ class TStartScanForm final : public QDialog {
   // Asks for the gateway's address, reads and edits its network settings,
   // then writes them (result 100 of the settings window) or switches the
   // gateway's throughput mode on again (200). `port` is the gateway's QLX
-  // service port.
+  // service port. Does nothing while a scan runs (the button is disabled then).
   void NetworkSettingsClicked(int port = kGatewayQlxPort);
   static constexpr const char* kProposedGatewayIp = "192.168.0.30";
 

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -333,6 +334,21 @@ TEST_F(StartScanFormTest, StopEndsARunningScanAsAborted) {
   EXPECT_FALSE(manager->IsScanning());
   EXPECT_TRUE(f.StartVisible());
   EXPECT_FALSE(f.SearchTimerActive());
+}
+
+TEST_F(StartScanFormTest, GatewayNetworkSettingsWaitForARunningScan) {
+  Form& f = Open("[COM3]\nMode=2\n[10.0.0.5]\nMode=1\n[10.0.0.6]\nMode=1\n", {3});
+  auto* button = f.findChild<QPushButton*>("IpSettingsAdvGlowButton");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(f.NetworkSettingsVisible());
+  EXPECT_TRUE(button->isEnabled());
+  ASSERT_TRUE(manager->StartScan());
+  f.Open();
+  EXPECT_FALSE(button->isEnabled()) << "the scan talks to the network library";
+  f.NetworkSettingsClicked();  // returns at once: no window opens while scanning
+  EXPECT_TRUE(program.ui.messages.empty());
+  f.StopScanClicked();
+  EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(StartScanFormTest, ClosingKeepsCheckBoxPlacementAndScanSettings) {
