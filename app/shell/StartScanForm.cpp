@@ -386,6 +386,7 @@ void TStartScanForm::NetworkSettingsClicked(int port) {
     RestoreGatewayThroughput(ip, port);
   }
 }
+
 bool TStartScanForm::NetworkPageActive() const { return pager_->currentWidget() == networkPage_; }
 bool TStartScanForm::ShowOnStartChecked() const { return showOnStart_->isChecked(); }
 void TStartScanForm::SetShowOnStartChecked(bool checked) { showOnStart_->setChecked(checked); }
