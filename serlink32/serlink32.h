@@ -79,6 +79,34 @@ SERLINK32_API int32_t RequestFileTransfer_QLX(int32_t port, int32_t address, uin
                                               int32_t* err);
 SERLINK32_API int32_t SendFilePart_QLX(int32_t port, int32_t address, const char* part, int32_t* err);
 
+/* Parameter lists: the settings dialog a device describes itself. List texts
+ * are the answer bytes as decimal lines separated by carriage returns (no
+ * separator after the last). A data text is sent one byte per field (its low
+ * 8 bits; not a number: 0) up to the first empty field. SetDataList_QLX
+ * returns the device's 16-bit result: 0 accepted, else the number of a
+ * device text that says why it refused. */
+SERLINK32_API const char* GetDeviceText_QLX(int32_t port, int32_t address, int32_t textNumber, uint8_t language,
+                                            int32_t* err);
+SERLINK32_API const char* GetElementList_QLX(int32_t port, int32_t address, uint8_t listNumber, int32_t* err);
+SERLINK32_API const char* GetOptionList_QLX(int32_t port, int32_t address, uint8_t listNumber, int32_t* err);
+SERLINK32_API const char* GetDataList_QLX(int32_t port, int32_t address, uint8_t listNumber, int32_t* err);
+SERLINK32_API int32_t SetDataList_QLX(int32_t port, int32_t address, uint8_t listNumber, const char* data,
+                                      int32_t* err);
+
+/* Parameter blocks of the metallic-particle sensors. RM6000 settings: four
+ * lines (switch output mode 0..1, switch level 0..1, switch pulses 5..200,
+ * save time 1..120; a value outside takes the lowest). RMNova user parameters:
+ * 34 lines: display act, display default, switch out, switch level, switch
+ * pulse, save time, 0, bus address, IP address (4), net mask (4), gateway (4),
+ * Modbus address, period A, limit A, period B, limit B, period C, limit C,
+ * alarm sum, pulse, baud rate, parity, stop bits, 0, protocol. The set
+ * functions and the reset return 1 on success, 0 otherwise. */
+SERLINK32_API const char* GetRM6000_Settings_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t SetRM6000_Settings_QLX(int32_t port, int32_t address, const char* settings, int32_t* err);
+SERLINK32_API int32_t ResetRM6000PartCounter_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API const char* GetRMNova_UserPara_QLX(int32_t port, int32_t address, int32_t* err);
+SERLINK32_API int32_t SetRMNova_UserPara_QLX(int32_t port, int32_t address, const char* parameters, int32_t* err);
+
 /* KODRA particle counters: one command of the counters' command set per call,
  * in the KODRA frame. Numbers travel as KODRA numbers (24-bit mantissa and an
  * exponent byte); value texts are the decoded numbers separated by blanks. On
