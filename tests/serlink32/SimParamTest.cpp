@@ -177,3 +177,21 @@ TEST_F(SimParamTest, APortThatCannotBeOpenedGives8) {
   EXPECT_EQ(SetDataList_QLX(201, 'a', 1, "1", &err), 0);
   EXPECT_EQ(err, 8);
 }
+
+TEST_F(SimParamTest, DeviceBlocksAreReadAndWrittenWithTheirCommands) {
+  std::int32_t err = -1;
+  // One command: 0, layout reads; 1, layout, bytes writes.
+  EXPECT_EQ(std::string(GetRecordingTime_QLX(kCom, 'b', &err)), "60\r0");
+  EXPECT_EQ(SetRecordingTime_QLX(kCom, 'b', "44\r1\r", &err), 1);
+  EXPECT_EQ(std::string(GetRecordingTime_QLX(kCom, 'b', &err)), "44\r1");
+  // Two commands: the read command reads, the write command's data replace the block.
+  EXPECT_EQ(std::string(GetDevice_Settings_QLX(kCom, 'b', &err)), "1\r2\r3");
+  EXPECT_EQ(SetDevice_Settings_QLX(kCom, 'b', "9\r8", &err), 1);
+  EXPECT_EQ(std::string(GetDevice_Settings_QLX(kCom, 'b', &err)), "9\r8");
+  EXPECT_EQ(err, 0);
+  // A block the device does not keep: no answer.
+  EXPECT_EQ(std::string(GetFactorySettings_QLX(kCom, 'b', &err)), "");
+  EXPECT_EQ(err, 2);
+  EXPECT_EQ(ResetRM6000DeviceInfo_QLX(kCom, 'b', &err), 0);
+  EXPECT_EQ(err, 2);
+}

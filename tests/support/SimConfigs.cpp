@@ -61,7 +61,8 @@ std::string Rm6000Sensor(char address) {
   return std::string(R"({"address":")") + address + R"json(","identity":"RM6 000 1.31",
    "header":{"deviceType":60,"materialNumber":3600001,"serialNumber":600,"serialAddition":"RM","supportedFeatures":2},
    "channels":[)json" + PartsChannel() + R"json(],
-   "rm6000":[0,1,20,10]})json";
+   "rm6000":[0,1,20,10],
+   "blocks":[{"read":161,"bytes":[60,0]},{"read":119,"write":118,"bytes":[1,2,3]}]})json";
 }
 
 std::string RmNovaSensor(char address) {

@@ -46,7 +46,9 @@ std::string LoggingSystemConfig(int com, int ktpPort, int qlxTcpPort, int blockS
 // Besides, element list 9 holds the bytes 3, 0, 255.
 std::string DialogSensor(char address);
 // An RM6000 ("RM6 000 1.31") with the settings 0, 1, 20, 10 and a "Parts"
-// channel that counts one part per measuring request until the part counter is reset.
+// channel that counts one part per measuring request until the part counter is
+// reset; it keeps the recording time block (command 161: 60, 0) and the device
+// settings (119 read, 118 write: 1, 2, 3).
 std::string Rm6000Sensor(char address);
 // An RMNova ("RM6 06 1.40") with user parameters (stop bits 2, parity 1,
 // baud rate 19200, Modbus address 5) and a "Parts" channel.
