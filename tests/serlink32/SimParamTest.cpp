@@ -195,3 +195,24 @@ TEST_F(SimParamTest, DeviceBlocksAreReadAndWrittenWithTheirCommands) {
   EXPECT_EQ(ResetRM6000DeviceInfo_QLX(kCom, 'b', &err), 0);
   EXPECT_EQ(err, 2);
 }
+
+TEST_F(SimParamTest, GatewaysPassTheSameDialog) {
+  std::int32_t err = -1;
+  const std::string element = "30\r0\r3\r9\r31\r0\r10\r0\r0\r0\r17\r10\r32\r0\r1\r0\r";
+  const std::string data = "81\r88\r45\r52\r55\r49\r49\r0\r0\r210\r4\r0\r0\r";
+  // KTP: the three lists in one answer, each after its 16-bit count.
+  const std::string combined = GetDataList_KTP(quorta::testsupport::kSettingsKtpHost, ktpPort_, 2, &err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(combined, "16\r0\r" + element + "2\r0\r0\r3\r" + "13\r0\r" + data);
+  // QLXTCP: the lists one by one, as on the bus.
+  EXPECT_EQ(std::string(GetElementList_QLXTCP(kTcpHost, qlxTcpPort_, 'a', 2, &err)), element);
+  EXPECT_EQ(std::string(GetDataList_QLXTCP(kTcpHost, qlxTcpPort_, 'a', 2, &err)), data);
+  EXPECT_EQ(err, 0);
+  // A refused write answers its reason through both gateways.
+  const char* refused = "72\r105\r0\r0\r0\r0\r0\r0\r0\r0\r0\r208\r7\r251\r1\r2";
+  EXPECT_EQ(SetDataList_KTP(quorta::testsupport::kSettingsKtpHost, ktpPort_, 1, refused, &err), 20);
+  EXPECT_EQ(SetDataList_QLXTCP(kTcpHost, qlxTcpPort_, 'a', 1, refused, &err), 20);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(std::string(GetDeviceText_KTP(quorta::testsupport::kSettingsKtpHost, ktpPort_, 20, 1, &err)),
+            "Intervall \xFC" "ber 102,3 s abgelehnt");
+}
