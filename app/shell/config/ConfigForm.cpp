@@ -8,6 +8,7 @@
 #include "devicetasks/ConfigRules.h"
 #include "devicetasks/DeviceConfigCalls.h"
 #include "devicetasks/DeviceThreads.h"
+#include "platform/MainThreadDispatcher.h"
 #include "platform/NumberText.h"
 #include "platform/UserInterface.h"
 #include "settings/ProgSettings.h"
@@ -503,6 +504,8 @@ void TConfigForm::ResetClicked() {
 }
 
 void TConfigForm::ProgressTick() {
+  // The thread's last step runs on the main thread.
+  MainThreadDispatcher().ProcessMessages();
   if (thread_ && thread_->ReturnValue() == kThreadDone) JobDone();
 }
 
