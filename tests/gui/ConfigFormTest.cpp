@@ -123,7 +123,10 @@ TEST_F(ConfigFormTest, DeviceDialogReadsChangesWritesAndReadsBackAndShowsARefusa
     EXPECT_EQ(unit->count(), 2);  // the hidden "ppm" is left out
     EXPECT_EQ(unit->currentText(), "%");
     EXPECT_TRUE(dynamic_cast<QCheckBox*>(frame.ControlOf(3))->isChecked());
-    if (const char* shot = std::getenv("QUORTA_DIALOG_SCREENSHOT")) dialog.grab().save(QString::fromLocal8Bit(shot));
+    if (const char* shot = std::getenv("QUORTA_DIALOG_SCREENSHOT")) {
+      QTest::qWait(100);  // the layout settles before the picture
+      dialog.grab().save(QString::fromLocal8Bit(shot));
+    }
 
     interval->setText("60.5");
     unit->setCurrentIndex(0);
@@ -197,7 +200,6 @@ TEST_F(ConfigFormTest, BusAddressChangeFindsTheDeviceAtItsNewAddress) {
   form.SetAddressClicked();
   EXPECT_FALSE(form.IsBusy());
   EXPECT_TRUE(program_.ui.messages.empty());
-  if (const char* shot = std::getenv("QUORTA_CONFIG_SCREENSHOT")) form.grab().save(QString::fromLocal8Bit(shot));
 
   form.AddressCombo()->setCurrentIndex(4);  // 'e'
   form.SetAddressClicked();
@@ -226,6 +228,10 @@ TEST_F(ConfigFormTest, Rm6000SettingsAreCheckedWrittenAndThePartCounterReset) {
   EXPECT_EQ(form.RmSwitchLevel()->currentIndex(), 1);
   EXPECT_EQ(form.RmPulse()->text(), "20");
   EXPECT_EQ(form.RmSaveTime()->text(), "10");
+  if (const char* shot = std::getenv("QUORTA_CONFIG_SCREENSHOT")) {
+    QTest::qWait(100);  // the layout settles before the picture
+    form.grab().save(QString::fromLocal8Bit(shot));
+  }
 
   form.RmPulse()->setText("300");
   form.AcceptRm6000Clicked();
