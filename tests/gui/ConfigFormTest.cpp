@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +25,7 @@
 #include "shell/config/ConfigForm.h"
 #include "shell/config/DialogForm.h"
 #include "shell/config/DialogSectionFrame.h"
+#include "shell/config/DisplayFrame.h"
 #include "tcplink32/tcplink32.h"
 #include "tests/gui/GuiFixture.h"
 #include "tests/support/SimConfigs.h"
@@ -277,4 +279,40 @@ TEST_F(ConfigFormTest, ThroughputModeOnTheGatewayAsksForANewSearch) {
   EXPECT_NE(LastMessageText().find(program_.settings->GetText(5053)), std::string::npos);
   EXPECT_EQ(form.Result(), kConfigResultSearchAgain);
   CloseAllConnections_KTP();
+}
+
+TEST(DisplayFrame, ShowsTextsLampsAndKeysAndSendsTheKeysSection) {
+  TDisplayFrame frame;
+  frame.resize(410, 380);
+  frame.show();
+  TDlgDisplayValues values;
+  values.Texts[1] = "12.5 ppm";
+  values.BlinkMasks[0] = 0x0003;
+  values.SwitchPoints[0] = {true, true, "SP1"};
+  values.Keys[2] = {true, 7};  // PLUS
+  values.Keys[4] = {true, 0};  // OK
+  frame.ShowData(values);
+  EXPECT_EQ(frame.MainDisplay()->Text(), "12.5 ppm");
+  EXPECT_TRUE(frame.Lamp(0)->isVisible());
+  EXPECT_FALSE(frame.Lamp(1)->isVisible());
+  EXPECT_TRUE(frame.Key(2)->isVisible());
+  EXPECT_FALSE(frame.Key(0)->isVisible());
+  std::vector<int> sections;
+  frame.OnKey = [&](int section) { sections.push_back(section); };
+  frame.Key(2)->click();
+  frame.Key(4)->click();
+  EXPECT_EQ(sections, (std::vector<int>{7, 0}));
+
+  int cancels = 0;
+  frame.OnCancel = [&](int) { ++cancels; };
+  frame.SetWaiting(true, "Connecting...");
+  EXPECT_TRUE(frame.Waiting());
+  auto* cancel = frame.findChild<QPushButton*>(QStringLiteral("CancelAdvGlowButton"));
+  ASSERT_TRUE(cancel);
+  cancel->click();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(cancel->isEnabled());
+  frame.SetWaiting(false);
+  EXPECT_FALSE(frame.Waiting());
+  EXPECT_FALSE(frame.PowerUpPressed());
 }
