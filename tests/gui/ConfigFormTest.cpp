@@ -19,6 +19,7 @@
 
 #include "devices/QlxDevice.h"
 #include "devices/QlxTcpDevice.h"
+#include "devices/QlxTpDevice.h"
 #include "devicetasks/DeviceConfigCalls.h"
 #include "devicetasks/DeviceThreads.h"
 #include "serlink32/serlink32.h"
@@ -43,7 +44,8 @@ class ConfigFormTest : public ::testing::Test {
  protected:
   ConfigFormTest()
       : gatewayPort_(tcptest::FreeLoopbackPort()),
-        sim_(testsupport::SettingsSystemConfig(kCom, tcptest::FreeLoopbackPort(), gatewayPort_)) {
+        ktpPort_(tcptest::FreeLoopbackPort()),
+        sim_(testsupport::SettingsSystemConfig(kCom, ktpPort_, gatewayPort_)) {
     ::setenv("QUORTA_COMPORTS_INI", sim_.ComportsIniPath().c_str(), 1);
   }
   ~ConfigFormTest() override {
@@ -82,6 +84,7 @@ class ConfigFormTest : public ::testing::Test {
 
   quorta::testing::GuiProgram program_;
   int gatewayPort_;
+  int ktpPort_;
   testsupport::SimProcess sim_;
   TDeviceList devices_;
 };
@@ -190,6 +193,41 @@ TEST_F(ConfigFormTest, DialogPageWithATimerRefreshesAndAnInvalidNumberIsRefused)
   ButtonIn(frame, 8)->click();
   EXPECT_EQ(frame.Section(), 1);
   EXPECT_EQ(messages, std::vector<std::string>{program_.settings->GetText(1334)});
+}
+
+TEST_F(ConfigFormTest, DialogOfAKtpDeviceComesFromItsCombinedListsInTheUsersLanguage) {
+  std::int32_t err = -1;
+  const auto info = ParseQLXFullInfo(GetDeviceFullInfo_KTP(testsupport::kSettingsKtpHost, ktpPort_, &err));
+  ASSERT_EQ(err, 0);
+  devices_.Add(std::make_unique<TQLXTPDevice>(ktpPort_, info.Record, testsupport::kSettingsKtpHost, info.SensorID));
+  CloseAllConnections_KTP();
+  TDialogForm dialog(*program_.settings, *devices_.Get(0), 1);  // German
+  dialog.show();
+  dialog.Start();
+  TDialogSectionFrame& frame = *dialog.Frame();
+  ASSERT_EQ(frame.Page().Count(), 4);
+  EXPECT_EQ(frame.Page().Element(0).FActText, "Sensoreinstellungen");
+  ButtonIn(frame, 1)->click();
+  ASSERT_EQ(frame.Section(), 1);
+  EXPECT_EQ(EditorIn<QLineEdit>(frame.ControlOf(0))->text(), "Hello");
+  EXPECT_EQ(EditorIn<QLineEdit>(frame.ControlOf(1))->text(), "50.0");
+  CloseAllConnections_KTP();
+}
+
+TEST_F(ConfigFormTest, DeviceThatStopsAnsweringClosesTheDialogWithTheErrorCode) {
+  AddSerial('a');
+  TDialogForm dialog(*program_.settings, *devices_.Get(0), 0);
+  std::vector<std::string> messages;
+  dialog.OnMessage = [&](const std::string& text) { messages.push_back(text); };
+  dialog.show();
+  dialog.Start();
+  ASSERT_EQ(dialog.Frame()->Page().Count(), 4);
+  EXPECT_EQ(sim_.Send("fault 9 a silent"), "OK");
+  ButtonIn(*dialog.Frame(), 1)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+  EXPECT_EQ(dialog.ModalResult(), kDialogResultError);
+  EXPECT_EQ(messages, std::vector<std::string>{program_.settings->GetText(1330) + " (003)"});
+  CloseAllPorts_QLX();
 }
 
 TEST_F(ConfigFormTest, BusAddressChangeFindsTheDeviceAtItsNewAddress) {
