@@ -159,7 +159,7 @@ Bytes NetGateway::KtpService(std::int32_t service, std::span<const std::uint8_t>
     }
     case 10: {
       const std::uint16_t number = U16(request, 4);
-      const std::string text = data.Text(number).value_or("");
+      const std::string text = data.Text(number, U16(request, 2)).value_or("");
       Put16(out, 1);
       Put16(out, number);
       Put16(out, static_cast<std::uint32_t>(text.size()));
@@ -170,17 +170,18 @@ Bytes NetGateway::KtpService(std::int32_t service, std::span<const std::uint8_t>
       const std::uint16_t number = U16(request, 2);
       Put16(out, 1);
       Put16(out, number);
-      const auto list = data.List(13, number).value_or(Bytes{});
+      // A device with a settings dialog answers its three lists at once.
+      const auto list = data.CombinedLists(number).value_or(data.List(13, number).value_or(Bytes{}));
       out.insert(out.end(), list.begin(), list.end());
       return out;
     }
     case 14: {
       const std::uint16_t number = U16(request, 2);
       const std::size_t count = std::min<std::size_t>(U16(request, 4), request.size() > 6 ? request.size() - 6 : 0);
-      data.WriteDataList(number, request.subspan(6, count));
+      const auto result = data.WriteDataList(number, request.subspan(6, count));
       Put16(out, 1);
       Put16(out, number);
-      Put16(out, 0);
+      Put16(out, result);
       return out;
     }
     case kPassQlxFrame: {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "linkcommon/Cp1252.h"
+#include "linkcommon/DeviceParams.h"
 #include "linkcommon/QlxFrame.h"
 
 namespace quorta::sim {
@@ -150,6 +151,7 @@ GeneratorConfig ReadGenerator(const json& value, const std::string& path) {
       {"temperature", GeneratorKind::temperature, "setPoint", std::nullopt},
       {"saturation", GeneratorKind::saturation, "start", 30.0},
       {"flow", GeneratorKind::flow, "setPoint", std::nullopt},
+      {"parts", GeneratorKind::parts, "start", 0.0},
   };
   for (const auto& info : kKinds) {
     if (kindName != info.name) continue;
@@ -166,7 +168,7 @@ GeneratorConfig ReadGenerator(const json& value, const std::string& path) {
     return generator;
   }
   ObjectReader::Fail(reader.PathOf("kind"),
-                     "unknown generator " + kindValue.dump() + " (constant, particles, temperature, saturation, flow)");
+                     "unknown generator " + kindValue.dump() + " (constant, particles, temperature, saturation, flow, parts)");
 }
 
 ChannelConfig ReadChannel(const json& value, const std::string& path) {
@@ -300,9 +302,17 @@ void ReadOptionalParts(ObjectReader& reader, SensorConfig& sensor) {
   if (const json* texts = reader.Find("texts")) {
     if (!texts->is_object()) ObjectReader::Fail(reader.PathOf("texts"), "expected an object of texts by number");
     sensor.texts.emplace();
-    for (const auto& [key, text] : texts->items())
-      (*sensor.texts)[NumberKey(key, reader.PathOf("texts") + "." + key, 65535)] =
-          ObjectReader::WireTextValue(text, reader.PathOf("texts") + "." + key, qlx::kMaxData - 7);
+    for (const auto& [key, text] : texts->items()) {
+      const std::string path = reader.PathOf("texts") + "." + key;
+      auto& languages = (*sensor.texts)[NumberKey(key, path, 65535)];
+      if (text.is_array()) {
+        if (text.empty()) ObjectReader::Fail(path, "expected at least one text");
+        for (std::size_t i = 0; i < text.size(); ++i)
+          languages.push_back(ObjectReader::WireTextValue(text[i], Indexed(path, i), qlx::kMaxData - 7));
+      } else {
+        languages.push_back(ObjectReader::WireTextValue(text, path, qlx::kMaxData - 7));
+      }
+    }
   }
   if (const json* lists = reader.Find("elementLists")) sensor.elementLists = ReadLists(*lists, reader.PathOf("elementLists"));
   if (const json* lists = reader.Find("optionLists")) sensor.optionLists = ReadLists(*lists, reader.PathOf("optionLists"));
@@ -313,6 +323,46 @@ void ReadOptionalParts(ObjectReader& reader, SensorConfig& sensor) {
     sensor.rm6000 = std::array<std::int16_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]};
   }
   if (const json* ethernet = reader.Find("ethernet")) sensor.ethernet = ByteList(*ethernet, reader.PathOf("ethernet"), 14);
+  if (const json* nova = reader.Find("rmNova")) {
+    const std::string path = reader.PathOf("rmNova");
+    const auto fields = linkcommon::params::RmNovaFields();
+    if (!nova->is_array() || nova->size() != fields.size())
+      ObjectReader::Fail(path, "expected the " + std::to_string(fields.size()) + " user parameter fields");
+    std::string text;
+    for (std::size_t i = 0; i < nova->size(); ++i) {
+      const std::int64_t largest = (std::int64_t{1} << (8 * fields[i].size)) - 1;
+      text += std::to_string(ObjectReader::IntegerValue((*nova)[i], Indexed(path, i), 0, largest)) + "\r";
+    }
+    sensor.rmNova = linkcommon::params::RmNovaBlock(text);
+  }
+  if (const json* rules = reader.Find("writeRules")) {
+    const std::string path = reader.PathOf("writeRules");
+    if (!rules->is_array()) ObjectReader::Fail(path, "expected a list");
+    for (std::size_t i = 0; i < rules->size(); ++i) {
+      ObjectReader rule((*rules)[i], Indexed(path, i));
+      WriteRule r;
+      r.list = Narrow<int>(rule.RequiredInteger("list", 0, 255));
+      r.byte = Narrow<std::size_t>(rule.RequiredInteger("byte", 0, 252));
+      r.min = Narrow<int>(rule.Integer("min", 0, 0, 255));
+      r.max = Narrow<int>(rule.Integer("max", 255, 0, 255));
+      r.text = Narrow<std::uint16_t>(rule.RequiredInteger("text", 1, 65535));
+      rule.Finish();
+      sensor.writeRules.push_back(r);
+    }
+  }
+  if (const json* blocks = reader.Find("blocks")) {
+    const std::string path = reader.PathOf("blocks");
+    if (!blocks->is_array()) ObjectReader::Fail(path, "expected a list");
+    for (std::size_t i = 0; i < blocks->size(); ++i) {
+      ObjectReader block((*blocks)[i], Indexed(path, i));
+      BlockConfig b;
+      b.read = Narrow<std::uint8_t>(block.RequiredInteger("read", 0, 255));
+      b.write = Narrow<std::uint8_t>(block.Integer("write", b.read, 0, 255));
+      b.bytes = ByteList(block.Require("bytes"), block.PathOf("bytes"), qlx::kMaxData);
+      block.Finish();
+      sensor.blocks.push_back(std::move(b));
+    }
+  }
 }
 
 SensorConfig ReadSensor(const json& value, const std::string& path, bool gatewayDevice = false) {

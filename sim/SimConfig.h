@@ -54,6 +54,25 @@ struct LogConfig {
   std::uint32_t startTime = 0;  // seconds since 2000-01-01
 };
 
+// A data-list write whose byte `byte` lies outside min..max is refused: the
+// device answers `text` (the number of its text that says why) and keeps its data.
+struct WriteRule {
+  int list = 0;
+  std::size_t byte = 0;
+  int min = 0;
+  int max = 255;
+  std::uint16_t text = 0;
+};
+
+// A block read with command `read` and written with `write`. With one command
+// for both, data 0, x reads and 1, x, values writes; with two, the read
+// command reads and the write command's data replace the block.
+struct BlockConfig {
+  std::uint8_t read = 0;
+  std::uint8_t write = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct SensorConfig {
   std::uint8_t address = 0;
   std::string identity;  // Windows-1252
@@ -68,12 +87,17 @@ struct SensorConfig {
   // Optional parts: a sensor without them does not answer their commands.
   std::optional<std::vector<LogConfig>> logs;
   std::uint8_t logBlockSize = 253;  // bytes per block answer of commands 5 and 7
-  std::optional<std::map<int, std::string>> texts;  // by text number, the same in every language
+  // By text number, one text per language (language byte i picks text i, the
+  // first when there are fewer); "{n}" in a text becomes how often it was read.
+  std::optional<std::map<int, std::vector<std::string>>> texts;
   std::optional<std::map<int, std::vector<std::uint8_t>>> elementLists;
   std::optional<std::map<int, std::vector<std::uint8_t>>> optionLists;
   std::optional<std::map<int, std::vector<std::uint8_t>>> dataLists;
   std::optional<std::array<std::int16_t, 4>> rm6000;  // output mode, level, pulses, save time
   std::optional<std::vector<std::uint8_t>> ethernet;  // the gateway's Ethernet settings block
+  std::optional<std::vector<std::uint8_t>> rmNova;    // the 50-byte RMNova user parameter block
+  std::vector<WriteRule> writeRules;                  // data-list writes the device refuses
+  std::vector<BlockConfig> blocks;                    // blocks whose layout is the device's
 };
 
 // A KODRA particle counter, on a bus or behind a TCP port.

@@ -106,10 +106,16 @@ bool SimDeviceData::EraseLog(std::uint16_t number) {
   return true;
 }
 
-std::optional<std::string> SimDeviceData::Text(int number) const {
+std::optional<std::string> SimDeviceData::Text(int number, int language) {
   if (!config_.texts) return std::nullopt;
   const auto it = config_.texts->find(number);
-  return it == config_.texts->end() ? std::string() : it->second;
+  if (it == config_.texts->end() || it->second.empty()) return std::string();
+  const auto& languages = it->second;
+  std::string text = language >= 0 && static_cast<std::size_t>(language) < languages.size() ? languages[language]
+                                                                                             : languages.front();
+  const int reads = ++textReads_[number];
+  if (const auto at = text.find("{n}"); at != std::string::npos) text.replace(at, 3, std::to_string(reads));
+  return text;
 }
 
 std::optional<SimBytes> SimDeviceData::List(std::uint8_t command, int number) const {
@@ -119,9 +125,44 @@ std::optional<SimBytes> SimDeviceData::List(std::uint8_t command, int number) co
   return it == lists->end() ? SimBytes{} : it->second;
 }
 
-void SimDeviceData::WriteDataList(int number, std::span<const std::uint8_t> values) {
+std::uint16_t SimDeviceData::WriteDataList(int number, std::span<const std::uint8_t> values) {
+  for (const auto& rule : config_.writeRules) {
+    if (rule.list != number || rule.byte >= values.size()) continue;
+    if (values[rule.byte] < rule.min || values[rule.byte] > rule.max) return rule.text;
+  }
   if (!config_.dataLists) config_.dataLists.emplace();
   (*config_.dataLists)[number] = SimBytes(values.begin(), values.end());
+  return 0;
+}
+
+std::optional<SimBytes> SimDeviceData::CombinedLists(int number) const {
+  if (!config_.elementLists) return std::nullopt;
+  SimBytes out;
+  for (const std::uint8_t command : {std::uint8_t{11}, std::uint8_t{12}, std::uint8_t{13}}) {
+    const auto list = List(command, number).value_or(SimBytes{});
+    Put(out, static_cast<std::int64_t>(list.size()), 2);
+    out.insert(out.end(), list.begin(), list.end());
+  }
+  return out;
+}
+
+std::optional<SimBytes> SimDeviceData::HandleBlock(std::uint8_t command, std::span<const std::uint8_t> data) {
+  for (auto& block : config_.blocks) {
+    if (block.read == block.write && command == block.read) {
+      if (!data.empty() && data[0] == 1) {
+        block.bytes.assign(data.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(data.size())),
+                           data.end());
+        return SimBytes{kAccepted};
+      }
+      return block.bytes;
+    }
+    if (command == block.read) return block.bytes;
+    if (command == block.write) {
+      block.bytes.assign(data.begin(), data.end());
+      return SimBytes{kAccepted};
+    }
+  }
+  return std::nullopt;
 }
 
 bool SimDeviceData::IsLaterDataBlock(std::uint8_t command, std::span<const std::uint8_t> data) const {
@@ -173,7 +214,7 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
       return SimBytes{data.empty() ? kRefused : kAccepted};
     case 10: {
       if (!config_.texts) return std::nullopt;
-      const auto text = Text(U16(data, 0));
+      const auto text = Text(U16(data, 0), data.size() > 2 ? data[2] : 0);
       SimBytes out(text->begin(), text->end());
       out.push_back(0);
       return out;
@@ -183,10 +224,11 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
     case 13:
       if (data.empty()) return std::nullopt;
       return List(command, data[0]);
-    case 14:
+    case 14: {
       if (!config_.dataLists || data.empty()) return std::nullopt;
-      WriteDataList(data[0], data.subspan(1));
-      return SimBytes{0, 0};
+      const auto result = WriteDataList(data[0], data.subspan(1));
+      return SimBytes{static_cast<std::uint8_t>(result & 0xFF), static_cast<std::uint8_t>(result >> 8)};
+    }
     case 0x72: {
       if (!config_.rm6000) return std::nullopt;
       auto& rm = *config_.rm6000;
@@ -202,8 +244,19 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
     case 0x6C:
       if (!config_.rm6000) return std::nullopt;
       return SimBytes{kAccepted};
+    case 0x81:
+    case 0x80:
+      if (!config_.rmNova) return HandleBlock(command, data);
+      if (command == 0x81) {
+        SimBytes out{1, 0};  // the block's layout version
+        out.insert(out.end(), config_.rmNova->begin(), config_.rmNova->end());
+        return out;
+      }
+      if (data.size() != config_.rmNova->size()) return SimBytes{kRefused};
+      config_.rmNova->assign(data.begin(), data.end());
+      return SimBytes{kAccepted};
     case 0xA0: {
-      if (!config_.ethernet) return std::nullopt;
+      if (!config_.ethernet) return HandleBlock(command, data);
       if (data.size() >= 2 && data[0] == 1) {
         // A write is 1, 0 and the twelve numbers of IP address, net mask and
         // default gateway; they replace the start of the stored block.
@@ -215,7 +268,7 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
       }
       return *config_.ethernet;
     }
-    default: return std::nullopt;
+    default: return HandleBlock(command, data);
   }
 }
 

@@ -6,6 +6,7 @@
 // them. Also gives the whole parts for the KTP services. Pure logic, no I/O.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,15 +32,24 @@ class SimDeviceData {
   bool EraseLog(std::uint16_t number);
   // A block request (command 7) past the first block of an open data part.
   bool IsLaterDataBlock(std::uint8_t command, std::span<const std::uint8_t> data) const;
-  std::optional<std::string> Text(int number) const;
+  // The text in the language (the first one when it has none of that
+  // language); every read counts, for texts that show their read count.
+  std::optional<std::string> Text(int number, int language = 0);
   std::optional<SimBytes> List(std::uint8_t command, int number) const;
-  void WriteDataList(int number, std::span<const std::uint8_t> values);
+  // The device's 16-bit answer: 0 when the values were taken, else the
+  // number of the text that says why they were refused (nothing changes).
+  std::uint16_t WriteDataList(int number, std::span<const std::uint8_t> values);
+  // The element, option and data lists as one answer, each after its 16-bit count.
+  std::optional<SimBytes> CombinedLists(int number) const;
 
  private:
   const LogConfig* FindLog(std::uint16_t number) const;
   SimBytes Block(const SimBytes& all, std::span<const std::uint8_t> positionBytes) const;
 
+  std::optional<SimBytes> HandleBlock(std::uint8_t command, std::span<const std::uint8_t> data);
+
   SensorConfig config_;
+  std::map<int, int> textReads_;
   SimBytes directoryTransfer_;  // what command 5 reads
   SimBytes openPart_;           // what command 7 reads
   std::uint16_t openPartNumber_ = 0;

@@ -12,6 +12,7 @@ namespace qlx = linkcommon::qlx;
 
 // A long silence (a sensor nobody asked for hours) is not replayed step by step.
 constexpr std::int64_t kMaxCatchUpSteps = 10000;
+constexpr std::uint8_t kPartCounterReset = 108;
 
 std::vector<GeneratorConfig> GeneratorsOf(const SensorConfig& config) {
   std::vector<GeneratorConfig> generators;
@@ -49,6 +50,8 @@ SimSensor::SimSensor(const SensorConfig& config, std::uint64_t seed, SimClock::t
       data_(config) {
   signals_.Step();
   TakeValues();
+  for (const auto& channel : config.channels)
+    parts_.push_back(static_cast<std::int64_t>(channel.generator.level));
 }
 
 std::optional<std::vector<std::uint8_t>> SimSensor::Handle(std::uint8_t command, std::span<const std::uint8_t> data,
@@ -60,6 +63,11 @@ std::optional<std::vector<std::uint8_t>> SimSensor::Handle(std::uint8_t command,
     case qlx::cmdMeasuringValues: return MeasuringValues(now);
     case qlx::cmdBusAddress: return BusAddress(data);
     case qlx::cmdThroughputMode: return ThroughputMode(data);
+    case kPartCounterReset:
+      if (config_.rm6000)
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+          if (config_.channels[i].generator.kind == GeneratorKind::parts) parts_[i] = 0;
+      return data_.Handle(command, data);
     default: return data_.Handle(command, data);
   }
 }
@@ -102,6 +110,7 @@ std::vector<std::uint8_t> SimSensor::MeasuringValues(SimClock::time_point now) {
     if (!HasBit(header.activityMask, i)) continue;
     const int size = config_.channels[i].descriptor.dataSize;
     if (size != 1 && size != 2 && size != 4) continue;  // no value layout for other sizes
+    if (config_.channels[i].generator.kind == GeneratorKind::parts) current_[i] = ++parts_[i];
     AppendLittleEndian(answer, current_[i], size);
     if (HasBit(header.minMask, i)) AppendLittleEndian(answer, minimum_[i], size);
     if (HasBit(header.maxMask, i)) AppendLittleEndian(answer, maximum_[i], size);

@@ -64,6 +64,9 @@ class SimSensor {
   std::vector<std::int64_t> current_;
   std::vector<std::int64_t> minimum_;
   std::vector<std::int64_t> maximum_;
+  // Channels of kind "parts" count one part per measuring request; the part
+  // counter reset of an RM6000 sets them back to 0.
+  std::vector<std::int64_t> parts_;
   SimDeviceData data_;
 };
 

@@ -82,6 +82,7 @@ constexpr double kContaminationPullBack = 0.01;
 std::unique_ptr<ValueGenerator> MakeGenerator(const GeneratorConfig& config) {
   switch (config.kind) {
     case GeneratorKind::constant:
+    case GeneratorKind::parts:  // counted by the sensor per reading, not by time
       return std::make_unique<ConstantGenerator>(config.level);
     case GeneratorKind::particles:
       return std::make_unique<ParticleGenerator>(config.level);

@@ -10,7 +10,7 @@
 
 namespace quorta::sim {
 
-enum class GeneratorKind { constant, particles, temperature, saturation, flow };
+enum class GeneratorKind { constant, particles, temperature, saturation, flow, parts };
 
 struct GeneratorConfig {
   GeneratorKind kind = GeneratorKind::constant;

@@ -6,12 +6,6 @@ namespace tcplink {
 
 namespace le = linkcommon;
 
-std::string ByteLines(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  for (auto byte : bytes) le::AppendField(out, static_cast<std::int64_t>(byte));
-  return out;
-}
-
 std::string HexLine(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 3);

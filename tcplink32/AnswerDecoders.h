@@ -1,7 +1,7 @@
 #pragma once
-// Pure decoders of the KTP and QLXTCP exports besides the log formats (those
-// are linkcommon's LogCodec, shared with the serial library): list texts and
-// the hex lines a whole KTP log part is kept in between calls.
+// Pure decoders of the KTP exports besides the log formats and the parameter
+// lists (those are linkcommon's LogCodec and DeviceParams, shared with the
+// serial library): the hex lines a whole KTP log part is kept in between calls.
 
 #include <cstdint>
 #include <span>
@@ -10,9 +10,6 @@
 #include <vector>
 
 namespace tcplink {
-
-// Every byte as an unsigned decimal line.
-std::string ByteLines(std::span<const std::uint8_t> bytes);
 
 // Upper-case hex pairs, each followed by a carriage return, and back.
 std::string HexLine(std::span<const std::uint8_t> bytes);

@@ -94,14 +94,5 @@ inline std::int32_t S32At(std::span<const std::uint8_t> bytes, std::size_t offse
                                    (static_cast<std::uint32_t>(U16At(bytes, offset + 2)) << 16));
 }
 
-// RM6000 settings text -> the four block bytes; out-of-range values take their defaults.
-struct TRm6000Settings {
-  std::uint8_t outputMode = 0;
-  std::uint8_t level = 0;
-  std::uint8_t pulses = 5;
-  std::uint8_t saveTime = 1;
-};
-TRm6000Settings ParseRm6000Settings(const char* text);
-std::string FormatRm6000Settings(std::span<const std::uint8_t> answer);
 
 }  // namespace tcplink

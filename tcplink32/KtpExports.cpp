@@ -9,6 +9,7 @@
 
 #include "tcplink32/CommThread.h"
 #include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/DeviceParams.h"
 #include "linkcommon/LogCodec.h"
 #include "tcplink32/ExportFrame.h"
 #include "linkcommon/LinkText.h"
@@ -17,31 +18,6 @@
 #include "linkcommon/QlxTcpFrame.h"
 #include "tcplink32/tcplink32.h"
 
-namespace tcplink {
-
-TRm6000Settings ParseRm6000Settings(const char* text) {
-  const auto items = linkcommon::CallerItems(text != nullptr ? text : "");
-  const auto a = linkcommon::ItemNumber(items, 0, -1), b = linkcommon::ItemNumber(items, 1, -1);
-  const auto x = linkcommon::ItemNumber(items, 2, -1), y = linkcommon::ItemNumber(items, 3, -1);
-  TRm6000Settings settings;
-  settings.outputMode = static_cast<std::uint8_t>(a == 0 || a == 1 ? a : 0);
-  settings.level = static_cast<std::uint8_t>(b == 0 || b == 1 ? b : 0);
-  settings.pulses = static_cast<std::uint8_t>(x >= 5 && x <= 200 ? x : 5);
-  settings.saveTime = static_cast<std::uint8_t>(y >= 1 && y <= 120 ? y : 1);
-  return settings;
-}
-
-std::string FormatRm6000Settings(std::span<const std::uint8_t> answer) {
-  std::string out;
-  if (answer.size() <= 5) return out;
-  linkcommon::AppendField(out, static_cast<std::int64_t>(answer[0]));
-  linkcommon::AppendField(out, static_cast<std::int64_t>(answer[1]));
-  linkcommon::AppendField(out, static_cast<std::int16_t>(U16At(answer, 2)));
-  linkcommon::AppendField(out, static_cast<std::int16_t>(U16At(answer, 4)));
-  return out;
-}
-
-}  // namespace tcplink
 
 namespace {
 
@@ -453,7 +429,7 @@ const char* GetDataList_KTP(const char* host, std::int32_t port, std::int32_t li
       if (!answer || answer->size() < 5 || U16At(*answer, 0) != 1 ||
           U16At(*answer, 2) != static_cast<std::uint16_t>(listNumber))
         return std::string();
-      return ByteLines(std::span(*answer).subspan(4));
+      return linkcommon::params::ListLines(std::span(*answer).subspan(4));
     });
   });
 }
@@ -732,8 +708,8 @@ const char* GetRM6000_Settings_KTP(const char* host, std::int32_t port, std::int
       return std::string();
     }
     return UnderRule<std::string>("GetRM6000_Settings_KTP", host, port, err, {}, [&](TRequest& rq, auto& c) {
-      const auto answer = PassQlxFrame(rq, c, busAddress, 0x72, Bytes{0, 0});
-      return answer ? FormatRm6000Settings(*answer) : std::string();
+      const auto answer = PassQlxFrame(rq, c, busAddress, linkcommon::params::cmdRm6000Settings, Bytes{0, 0});
+      return answer ? linkcommon::params::FormatRm6000Settings(*answer) : std::string();
     });
   });
 }
@@ -746,9 +722,9 @@ std::int32_t SetRM6000_Settings_KTP(const char* host, std::int32_t port, std::in
       return 0;
     }
     return UnderRule<std::int32_t>("SetRM6000_Settings_KTP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-      const auto s = ParseRm6000Settings(settings);
-      const auto answer =
-          PassQlxFrame(rq, c, busAddress, 0x72, Bytes{1, 0, s.outputMode, s.level, s.pulses, 0, s.saveTime, 0});
+      namespace pa = linkcommon::params;
+      const auto request = pa::Rm6000WriteRequest(pa::ParseRm6000Settings(settings != nullptr ? settings : ""));
+      const auto answer = PassQlxFrame(rq, c, busAddress, pa::cmdRm6000Settings, request);
       return answer && !answer->empty() && (*answer)[0] == 0 && rq.Error() == 0 ? 1 : 0;
     });
   });

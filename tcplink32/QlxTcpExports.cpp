@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tcplink32/AnswerDecoders.h"
+#include "linkcommon/DeviceParams.h"
 #include "linkcommon/LogCodec.h"
 #include "tcplink32/ExportFrame.h"
 #include "linkcommon/LinkText.h"
@@ -20,13 +21,13 @@ namespace {
 using namespace tcplink;
 namespace le = linkcommon;
 namespace qlx = linkcommon::qlx;
+namespace pa = linkcommon::params;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kLongTimeoutMs = 10000;
 constexpr int kEraseTimeoutMs = 25000;
 constexpr int kAttempts = 3;
 constexpr std::uint8_t kGatewayAddress = '+';
-constexpr std::size_t kRmNovaBlock = 50;
 // The Ethernet settings block: 1, 0, then IP address, net mask and default
 // gateway of four numbers each, 14 data bytes in all.
 constexpr std::size_t kGwa5SettingsValues = 12;
@@ -118,14 +119,7 @@ std::int32_t QlxNumber(const char* name, const char* host, std::int32_t port, st
 }
 
 // The bytes of a caller's decimal list, each cut to its low 8 bits; an empty item ends the list.
-Bytes ValueBytes(const char* text, std::size_t limit) {
-  Bytes bytes;
-  for (const auto& item : le::CallerItems(text != nullptr ? text : "")) {
-    if (item.empty() || bytes.size() >= limit) break;
-    bytes.push_back(static_cast<std::uint8_t>(le::ParseInt64(item).value_or(0) & 0xFF));
-  }
-  return bytes;
-}
+Bytes ValueBytes(const char* text, std::size_t limit) { return pa::DataListBytes(text != nullptr ? text : "", limit); }
 
 std::optional<int> ChannelCount(TRequest& rq, TQlxTpConnector& c, std::int32_t address) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -202,7 +196,7 @@ const char* GetBlock(const char* name, const char* host, std::int32_t port, std:
                      std::uint8_t command, std::int32_t* err) {
   return QlxText(name, host, port, err, [&](TRequest& rq, auto& c) {
     const auto answer = Qlx(rq, c, command, address, Bytes{0, 0});
-    return answer ? ByteLines(*answer) : std::string();
+    return answer ? pa::ListLines(*answer) : std::string();
   });
 }
 
@@ -231,7 +225,7 @@ const char* ListExport(const char* name, const char* host, std::int32_t port, st
     std::optional<TTimeout> timeout;
     if (command == cmdDataList) timeout.emplace(c, kLongTimeoutMs, false);
     const auto answer = Qlx(rq, c, command, address, Bytes{static_cast<std::uint8_t>(listNumber)});
-    return answer ? ByteLines(*answer) : std::string();
+    return answer ? pa::ListLines(*answer) : std::string();
   });
 }
 
@@ -431,10 +425,9 @@ const char* GetDeviceSerialNumber_QLXTCP(const char* host, std::int32_t port, st
 const char* GetDeviceText_QLXTCP(const char* host, std::int32_t port, std::int32_t address, std::int32_t textIndex,
                                  std::int32_t language, std::int32_t* err) {
   return QlxText("GetDeviceText_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
-    Bytes request = Offset(textIndex & 0xFFFF);
-    request.push_back(static_cast<std::uint8_t>(language));
-    const auto answer = Qlx(rq, c, cmdDeviceText, address, request);
-    return answer ? UpToZero(*answer) : std::string();
+    const auto request = pa::DeviceTextRequest(textIndex, static_cast<std::uint8_t>(language));
+    const auto answer = Qlx(rq, c, cmdDeviceText, address, Bytes(request.begin(), request.end()));
+    return answer ? pa::DeviceTextOf(*answer) : std::string();
   });
 }
 
@@ -460,7 +453,7 @@ std::int32_t SetDataList_QLXTCP(const char* host, std::int32_t port, std::int32_
     const auto bytes = ValueBytes(values, qlx::kMaxData - 1);
     request.insert(request.end(), bytes.begin(), bytes.end());
     const auto answer = Qlx(rq, c, cmdWriteDataList, address, request);
-    return answer && answer->size() >= 2 ? static_cast<std::int32_t>(U16At(*answer, 0)) : 0;
+    return answer ? pa::DataListWriteResult(*answer) : 0;
   });
 }
 
@@ -579,16 +572,15 @@ std::int32_t EraseDeviceLog_QLXTCP(const char* host, std::int32_t port, std::int
 const char* GetRM6000_Settings_QLXTCP(const char* host, std::int32_t port, std::int32_t address, std::int32_t* err) {
   return QlxText("GetRM6000_Settings_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
     const auto answer = Qlx(rq, c, cmdRm6000Settings, address, Bytes{0, 0});
-    return answer ? FormatRm6000Settings(*answer) : std::string();
+    return answer ? pa::FormatRm6000Settings(*answer) : std::string();
   });
 }
 
 std::int32_t SetRM6000_Settings_QLXTCP(const char* host, std::int32_t port, std::int32_t address,
                                        const char* settings, std::int32_t* err) {
   return QlxNumber("SetRM6000_Settings_QLXTCP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-    const auto s = ParseRm6000Settings(settings);
-    const auto answer =
-        Qlx(rq, c, cmdRm6000Settings, address, Bytes{1, 0, s.outputMode, s.level, s.pulses, 0, s.saveTime, 0});
+    const auto request = pa::Rm6000WriteRequest(pa::ParseRm6000Settings(settings != nullptr ? settings : ""));
+    const auto answer = Qlx(rq, c, cmdRm6000Settings, address, request);
     return answer && !answer->empty() ? 1 : 0;
   });
 }
@@ -609,15 +601,14 @@ std::int32_t ActivateRM6000NOVA_Bootloader_QLXTCP(const char* host, std::int32_t
 const char* GetRMNova_UserPara_QLXTCP(const char* host, std::int32_t port, std::int32_t address, std::int32_t* err) {
   return QlxText("GetRMNova_UserPara_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
     const auto answer = Qlx(rq, c, cmdUserParaRead, address);
-    return answer && answer->size() > kRmNovaBlock + 1 ? ByteLines(*answer) : std::string();
+    return answer ? pa::FormatRmNovaUserPara(*answer) : std::string();
   });
 }
 
 std::int32_t SetRMNova_UserPara_QLXTCP(const char* host, std::int32_t port, std::int32_t address,
                                        const char* parameters, std::int32_t* err) {
   return QlxNumber("SetRMNova_UserPara_QLXTCP", host, port, err, 0, [&](TRequest& rq, auto& c) {
-    Bytes block = ValueBytes(parameters, kRmNovaBlock);
-    block.resize(kRmNovaBlock, 0);
+    const auto block = pa::RmNovaBlock(parameters != nullptr ? parameters : "");
     const auto answer = Qlx(rq, c, cmdUserParaWrite, address, block);
     return answer && !answer->empty() ? 1 : 0;
   });
@@ -671,7 +662,7 @@ const char* GetGWD9_BootloaderDeviceID_QLXTCP(const char* host, std::int32_t por
                                               std::int32_t* err) {
   return QlxText("GetGWD9_BootloaderDeviceID_QLXTCP", host, port, err, [&](TRequest& rq, auto& c) {
     const auto answer = Qlx(rq, c, cmdGwd9BootloaderId, address);
-    return answer ? ByteLines(*answer) : std::string();
+    return answer ? pa::ListLines(*answer) : std::string();
   });
 }
 

@@ -1,10 +1,13 @@
 #include "devicetasks/DeviceThreads.h"
 
+#include "devicetasks/DeviceConfigCalls.h"
+
 #include "devices/DmbDevice.h"
 #include "devices/QlxDevice.h"
 #include "devices/QlxRecordDevice.h"
 #include "devices/QlxTcpDevice.h"
 #include "devices/QlxTpDevice.h"
+#include "devices/SensorInfo.h"
 #include "linkcommon/LinkErrors.h"
 #include "linkcommon/LinkText.h"
 #include "platform/DateTime.h"
@@ -517,6 +520,81 @@ void TNetSettingsThread::DoTask() {
       settingsText_ = logcalls::GatewayEthernet(ip_, port_).Text;
   }
   links_.Close(target);
+}
+
+// ---- TConfigThread ----
+
+TConfigThread::~TConfigThread() {
+  Terminate();
+  WaitFor(std::chrono::hours(1));
+}
+
+void TConfigThread::SetTask(int deviceIndex, std::int32_t value, int operation, std::string text) {
+  deviceIndex_ = deviceIndex;
+  value_ = value;
+  operation_ = operation;
+  text_ = std::move(text);
+}
+
+int TConfigThread::SetAddress(TAbstractDevice& device) {
+  const TLinkTarget target = configcalls::ConfigTargetOf(device);
+  if (configcalls::CurrentBusAddress(target) == value_) return tsSuccess;
+  if (configcalls::SetBusAddress(target, value_).Error != 0) return tsAddressFailed;
+  // The device must answer at its new address with a usable identification.
+  const TLinkTarget moved = configcalls::AtBusAddress(target, value_);
+  const int protocol = ProtocolOf(device);
+  const TLinkAnswer info = links_.GetFullInfo(moved, 0);
+  if (info.Error != 0) return tsFailed;
+  text_ = SplitFullInfo(info.Text).Rest;
+  const bool valid = protocol == pnDMB || protocol == pnPXTCP ? CheckDMBFullInfo(ReadDMBFullInfo(text_)) == 0
+                                                              : CheckQLXFullInfo(ReadQLXFullInfo(text_)) == 0;
+  return valid ? tsSuccess : tsFailed;
+}
+
+int TConfigThread::SwitchThroughput(TAbstractDevice& device, bool on) {
+  const int protocol = ProtocolOf(device);
+  if (protocol != pnQLX && protocol != pnKTP && protocol != pnQLXTCP) return tsSuccess;
+  const TLinkTarget target = configcalls::ConfigTargetOf(device);
+  if (!on) {
+    const auto answer = configcalls::ThroughputOff(target);
+    if (answer.Error != 0) return tsThroughputOffFailed;
+    return answer.Value == 0 ? tsSuccess : tsFailed;
+  }
+  const std::int32_t destination = text_.empty() ? kNoBusAddress : static_cast<unsigned char>(text_[0]);
+  const auto answer = configcalls::SetThroughput(target, value_, destination);
+  if (answer.Error != 0) return tsThroughputOnFailed;
+  if (answer.Value < 1 || answer.Value > 16) return tsFailed;
+  text_.clear();
+  return tsSuccess;
+}
+
+void TConfigThread::DoTask() {
+  singleDevice_ = true;
+  if (deviceIndex_ < 0 || deviceIndex_ >= devices_.Count()) return;
+  TAbstractDevice& device = *devices_.Get(deviceIndex_);
+  if (device.GetStateCode() == tsOpenFailed) return;
+  const TLinkTarget target = configcalls::ConfigTargetOf(device);
+  int state = tsSuccess;
+  switch (operation_) {
+    case coSetBusAddress: state = SetAddress(device); break;
+    case coThroughputOn: state = SwitchThroughput(device, true); break;
+    case coThroughputOff: state = SwitchThroughput(device, false); break;
+    case coWriteRM6000:
+    case coWriteRMNova: {
+      const auto answer = operation_ == coWriteRM6000 ? configcalls::WriteRM6000Settings(target, text_)
+                                                      : configcalls::WriteRMNovaParameters(target, text_);
+      // A block the device did not take is a failure even without a link error.
+      state = answer.Error != 0 || answer.Value == 0 ? tsBlockFailed : tsSuccess;
+      break;
+    }
+    case coResetPartCounter: {
+      const auto answer = configcalls::ResetRM6000PartCounter(target);
+      state = answer.Error != 0 ? tsFailed : answer.Value == 1 ? tsSuccess : tsCounterNotReset;
+      break;
+    }
+    default: break;
+  }
+  device.SetStateCode(state);
 }
 
 }  // namespace quorta::core

@@ -1,6 +1,7 @@
 #pragma once
 // The device worker threads: reading log directories, downloading a log into
-// a data file, erasing a log and reading a gateway's network settings. A
+// a data file, erasing a log, changing a device's settings and reading a
+// gateway's network settings. A
 // window (or the command line) creates one for a task, starts it, polls
 // Progress() and StatusText() and reads Results() and the device states once
 // ReturnValue() is kThreadDone. Each device's outcome is its state code
@@ -193,6 +194,51 @@ class TNetSettingsThread final : public TAbstractDeviceThread {
   std::string ip_;
   int port_ = kGatewayQlxPort;
   std::string settingsText_;
+};
+
+// What a TConfigThread does (its operation code).
+enum TConfigOperation : int {
+  coSetBusAddress = 0,   // value: the new bus address
+  coThroughputOn = 1,    // value: the number of ports; text: the destination letter ('+' when empty)
+  coThroughputOff = 2,
+  coWriteRM6000 = 3,     // text: the RM6000 settings (four lines)
+  coWriteRMNova = 4,     // text: the RMNova user parameters
+  coResetPartCounter = 5,
+};
+
+// Changes one setting of one device of the list: its bus address, a
+// gateway's throughput mode, a metallic-particle sensor's parameter block or
+// part counter. The device's state code tells how it went (TTaskState); after
+// a bus address change TaskText() holds the device's full-info text at its new
+// address (without the identity line).
+class TConfigThread final : public TAbstractDeviceThread {
+ public:
+  explicit TConfigThread(TDeviceList& devices, const TProgSettings& settings, TLinks& links = LibraryLinks(),
+                         TMainThreadDispatcher* dispatcher = nullptr)
+      : TAbstractDeviceThread(devices, settings, links, dispatcher) {}
+  ~TConfigThread() override;
+
+  // Before Start.
+  void SetTask(int deviceIndex, std::int32_t value, int operation, std::string text);
+  int DeviceIndex() const { return deviceIndex_; }
+  int Operation() const { return operation_; }
+  std::int32_t Value() const { return value_; }
+  // Read once the thread is done.
+  const std::string& TaskText() const { return text_; }
+
+ protected:
+  int GetTaskProgress() const override { return static_cast<int>(ElapsedSeconds()); }
+  void DoTask() override;
+  void FinishTask() override { SetProgress(100); }
+
+ private:
+  int SetAddress(TAbstractDevice& device);
+  int SwitchThroughput(TAbstractDevice& device, bool on);
+
+  int deviceIndex_ = -1;
+  std::int32_t value_ = 0;
+  int operation_ = -1;
+  std::string text_;
 };
 
 // The state of a directory read to its end: 0 with more than four lines

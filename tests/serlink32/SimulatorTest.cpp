@@ -221,3 +221,14 @@ TEST_F(EchoBusTest, EchoingInterface) {
   EXPECT_EQ(state, 2);
   EXPECT_EQ(code, -3);
 }
+
+TEST_F(SimulatorTest, TheDemoRm6000DescribesItsSettingsDialog) {
+  std::int32_t err = -1;
+  constexpr int kRmCom = 4;
+  EXPECT_EQ(Lines(GetElementList_QLX(kRmCom, 'a', 1, &err)).size(), 9u * 4u);
+  EXPECT_EQ(err, 0);
+  EXPECT_STREQ(GetDeviceText_QLX(kRmCom, 'a', 1, 1, &err), "Sensoreinstellungen");
+  EXPECT_STREQ(GetRM6000_Settings_QLX(kRmCom, 'a', &err), "0\r1\r20\r10");
+  EXPECT_EQ(Lines(GetRMNova_UserPara_QLX(kRmCom, 'c', &err)).size(), 34u);
+  EXPECT_EQ(err, 0);
+}

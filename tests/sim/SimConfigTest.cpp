@@ -134,6 +134,19 @@ TEST(SimConfig, BadConfigurationsNameThePlaceAndTheReason) {
        "serialNumber: 4294967296 is outside"},
       {"state code too big", OneSensorBus(R"({"address": "a", "identity": "x", "state": {"code": 40000}})"),
        "state.code: 40000 is outside"},
+      {"empty text list", OneSensorBus(R"({"address": "a", "identity": "x", "texts": {"5": []}})"),
+       "texts.5: expected at least one text"},
+      {"second language not a text", OneSensorBus(R"({"address": "a", "identity": "x", "texts": {"5": ["a", 1]}})"),
+       "texts.5[1]: expected a text"},
+      {"RMNova fields missing", OneSensorBus(R"({"address": "a", "identity": "x", "rmNova": [1, 2]})"),
+       "rmNova: expected the 34 user parameter fields"},
+      {"RMNova byte field too big", OneSensorBus(R"({"address": "a", "identity": "x", "rmNova":
+         [256,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})"),
+       "rmNova[0]: 256 is outside 0..255"},
+      {"write rule without text", OneSensorBus(R"({"address": "a", "identity": "x", "writeRules": [{"list": 1, "byte": 0}]})"),
+       "writeRules[0].text: missing"},
+      {"block without bytes", OneSensorBus(R"({"address": "a", "identity": "x", "blocks": [{"read": 161}]})"),
+       "blocks[0].bytes: missing"},
   };
   ExpectRejected(cases);
 }

@@ -31,6 +31,36 @@ std::string LoggingSensor(char address, int blockSize = 253);
 inline constexpr const char* kLoggingKtpHost = "127.0.0.1";
 inline constexpr const char* kLoggingQlxTcpHost = "127.0.0.2";
 std::string LoggingSystemConfig(int com, int ktpPort, int qlxTcpPort, int blockSize = 253);
+// A QLX sensor ("QX4 SET 1.10", SupportedFeatures bit 1) that describes a
+// settings dialog of three sections, texts in English (language 0) and German (1):
+//   section 0: label "Sensor settings" (style 1), links "Measuring" (to 1) and
+//     "Device" (to 2), a label with text number 0x8005 "Uptime check <n>" whose
+//     number n counts the reads of that text;
+//   section 1: "Name" (text field, 11 bytes: Hello), "Interval, s" (UInt16,
+//     1 decimal: 50.0), "Offset" (Int8: -5), "Alarm on" (check box: on),
+//     "Unit" (drop-down of mg/l, ppm (hidden), %: %), "Save" (send, back to 0).
+//     A write whose interval lies above 102.3 s is refused with text 20
+//     "Interval above 102.3 s refused";
+//   section 2: "Serial number" (read-only text: QX-4711), "Operating hours"
+//     (read-only UInt32: 1234), a timer of 1 s and "Back" (link to 0).
+// Besides, element list 9 holds the bytes 3, 0, 255.
+std::string DialogSensor(char address);
+// An RM6000 ("RM6 000 1.31") with the settings 0, 1, 20, 10 and a "Parts"
+// channel that counts one part per measuring request until the part counter is
+// reset; it keeps the recording time block (command 161: 60, 0) and the device
+// settings (119 read, 118 write: 1, 2, 3).
+std::string Rm6000Sensor(char address);
+// An RMNova ("RM6 06 1.40") with user parameters (stop bits 2, parity 1,
+// baud rate 19200, Modbus address 5) and a "Parts" channel.
+std::string RmNovaSensor(char address);
+// The settings system: on COM `com` the dialog sensor at 'a', the RM6000 at 'b'
+// and the RMNova at 'c'; a KTP gateway whose own device has the dialog on
+// kSettingsKtpHost:`ktpPort`; a QLXTCP gateway (GW-A-5, 4 throughput ports)
+// on kSettingsQlxTcpHost:`qlxTcpPort` with the dialog sensor at 'a' and the
+// RMNova at 'b'.
+inline constexpr const char* kSettingsKtpHost = "127.0.0.1";
+inline constexpr const char* kSettingsQlxTcpHost = "127.0.0.2";
+std::string SettingsSystemConfig(int com, int ktpPort, int qlxTcpPort);
 // A bus on COM `com` (no echo, no baud pacing) with the given sensors.
 std::string BusJson(int com, const std::vector<std::string>& sensors);
 // A configuration of buses.

@@ -13,4 +13,3 @@ TEST(HexLines, RoundTrip) {
   EXPECT_EQ(HexLineBytes(HexLine(bytes)), bytes);
 }
 
-TEST(ByteLines, OneUnsignedLinePerByte) { EXPECT_EQ(ByteLines(Bytes{0, 255, 7}), "0\r255\r7\r"); }
