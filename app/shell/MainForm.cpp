@@ -232,12 +232,13 @@ void TMainForm::CreateActions() {
   Connect(A::Import, [this] {
     if (TProjectFrame* page = projects_.ActivePage()) page->ImportLogs();
   });
+  Connect(A::ConfigDev, [this] { ConfigureDevices(); });
   Connect(A::ExportAllData, [this] { ExportData(false); });
   Connect(A::ExportCurrentView, [this] { ExportData(true); });
   Connect(A::PrintGraph, [this] { PrintGraph(); });
   Connect(A::WebUpdate, [this] { WebUpdate(); });
-  // File properties, comment, program settings and device configuration
-  // open windows that do not exist yet:
+  // File properties, comment and program settings open windows that do not
+  // exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
 
@@ -868,6 +869,15 @@ void TMainForm::UndoZoom() {
 
 // ---------------------------------------------------------------------------
 // Measuring
+
+void TMainForm::ConfigureDevices() {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || !page->ConfigureDevices()) return;
+  // The devices changed their addresses or the way they are reached: search them again.
+  links_.CloseAll();
+  projects_.RemovePage(page->PageId());
+  ScanAction();
+}
 
 void TMainForm::ScanAction() {
   projects_.ShowMeasuringPage();

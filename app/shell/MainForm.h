@@ -197,6 +197,8 @@ class TMainForm final : public QMainWindow {
   void SetMouseMode(bool zoom, bool scroll);
   void UndoZoom();
   void ScanAction();
+  // The configuration window of the active page; a new search when it asks for one.
+  void ConfigureDevices();
   void StartMeasuring();
   void StopMeasuring();
   void ContinueMeasuring();
@@ -225,7 +227,8 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .WebUpdate = true};
+  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .DeviceConfiguration = true,
+                            .WebUpdate = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;

@@ -13,6 +13,7 @@
 #include "shell/DeviceTreeFrame.h"
 #include "shell/GraphGridFrame.h"
 #include "shell/ImportLogForm.h"
+#include "shell/config/ConfigForm.h"
 #include "datafiles/FileThreads.h"
 #include "acquisition/LinkDispatch.h"
 #include "platform/MainThreadDispatcher.h"
@@ -1078,6 +1079,14 @@ void TProjectFrame::ImportLogs() {
   form.SetDevices(devices_);
   form.exec();
   importForm_ = nullptr;
+}
+
+bool TProjectFrame::ConfigureDevices() {
+  TConfigForm form(settings_, this);
+  form.OnDeviceChanged = [this] { RefreshToolBox(); };
+  form.SetDevices(devices_);
+  form.exec();
+  return form.Result() == kConfigResultSearchAgain;
 }
 
 void TProjectFrame::BringImportWindowToFront() {

@@ -239,6 +239,9 @@ class TProjectFrame : public QWidget {
   // Opens the log import window over the page's devices and returns when it
   // has closed; a downloaded log may open as a page (OnOpenFile).
   void ImportLogs();
+  // Opens the device configuration window over the page's devices and
+  // returns when it has closed: true when the devices must be searched again.
+  bool ConfigureDevices();
   // Brings the page's open import window to the front, if there is one.
   void BringImportWindowToFront();
   // Set by the list: opens a data file as a page.

@@ -15,6 +15,12 @@ if(TARGET quorta-sim)
   target_link_libraries(gui_import_tests PRIVATE tcplink_loopback_peer)
 endif()
 
+# The device configuration window and the device dialog against quorta-sim.
+if(TARGET quorta-sim)
+  quorta_gui_test(gui_config_tests ConfigFormTest.cpp)
+  target_link_libraries(gui_config_tests PRIVATE tcplink_loopback_peer)
+endif()
+
 # The web update window against Python's http.server on loopback.
 quorta_gui_test(gui_web_update_tests WebUpdateFormTest.cpp)
 find_package(Qt6 REQUIRED COMPONENTS Network)
