@@ -16,6 +16,9 @@ namespace quorta::cli {
 class TConfigDialog {
  public:
   TConfigDialog(TLinkTarget target, std::string sensorId, int language, bool validate);
+  // The page's text reader refers to this object: it stays where it was made.
+  TConfigDialog(const TConfigDialog&) = delete;
+  TConfigDialog& operator=(const TConfigDialog&) = delete;
 
   // Loads page `section` into Page(); a link error throws TCliFailure with its text.
   TDlgSection& Load(int section);
