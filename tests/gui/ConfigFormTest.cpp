@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,12 +19,14 @@
 
 #include "devices/QlxDevice.h"
 #include "devices/QlxTcpDevice.h"
+#include "devices/QlxTpDevice.h"
 #include "devicetasks/DeviceConfigCalls.h"
 #include "devicetasks/DeviceThreads.h"
 #include "serlink32/serlink32.h"
 #include "shell/config/ConfigForm.h"
 #include "shell/config/DialogForm.h"
 #include "shell/config/DialogSectionFrame.h"
+#include "shell/config/DisplayFrame.h"
 #include "tcplink32/tcplink32.h"
 #include "tests/gui/GuiFixture.h"
 #include "tests/support/SimConfigs.h"
@@ -41,7 +44,8 @@ class ConfigFormTest : public ::testing::Test {
  protected:
   ConfigFormTest()
       : gatewayPort_(tcptest::FreeLoopbackPort()),
-        sim_(testsupport::SettingsSystemConfig(kCom, tcptest::FreeLoopbackPort(), gatewayPort_)) {
+        ktpPort_(tcptest::FreeLoopbackPort()),
+        sim_(testsupport::SettingsSystemConfig(kCom, ktpPort_, gatewayPort_)) {
     ::setenv("QUORTA_COMPORTS_INI", sim_.ComportsIniPath().c_str(), 1);
   }
   ~ConfigFormTest() override {
@@ -80,6 +84,7 @@ class ConfigFormTest : public ::testing::Test {
 
   quorta::testing::GuiProgram program_;
   int gatewayPort_;
+  int ktpPort_;
   testsupport::SimProcess sim_;
   TDeviceList devices_;
 };
@@ -123,7 +128,10 @@ TEST_F(ConfigFormTest, DeviceDialogReadsChangesWritesAndReadsBackAndShowsARefusa
     EXPECT_EQ(unit->count(), 2);  // the hidden "ppm" is left out
     EXPECT_EQ(unit->currentText(), "%");
     EXPECT_TRUE(dynamic_cast<QCheckBox*>(frame.ControlOf(3))->isChecked());
-    if (const char* shot = std::getenv("QUORTA_DIALOG_SCREENSHOT")) dialog.grab().save(QString::fromLocal8Bit(shot));
+    if (const char* shot = std::getenv("QUORTA_DIALOG_SCREENSHOT")) {
+      QTest::qWait(100);  // the layout settles before the picture
+      dialog.grab().save(QString::fromLocal8Bit(shot));
+    }
 
     interval->setText("60.5");
     unit->setCurrentIndex(0);
@@ -187,6 +195,41 @@ TEST_F(ConfigFormTest, DialogPageWithATimerRefreshesAndAnInvalidNumberIsRefused)
   EXPECT_EQ(messages, std::vector<std::string>{program_.settings->GetText(1334)});
 }
 
+TEST_F(ConfigFormTest, DialogOfAKtpDeviceComesFromItsCombinedListsInTheUsersLanguage) {
+  std::int32_t err = -1;
+  const auto info = ParseQLXFullInfo(GetDeviceFullInfo_KTP(testsupport::kSettingsKtpHost, ktpPort_, &err));
+  ASSERT_EQ(err, 0);
+  devices_.Add(std::make_unique<TQLXTPDevice>(ktpPort_, info.Record, testsupport::kSettingsKtpHost, info.SensorID));
+  CloseAllConnections_KTP();
+  TDialogForm dialog(*program_.settings, *devices_.Get(0), 1);  // German
+  dialog.show();
+  dialog.Start();
+  TDialogSectionFrame& frame = *dialog.Frame();
+  ASSERT_EQ(frame.Page().Count(), 4);
+  EXPECT_EQ(frame.Page().Element(0).FActText, "Sensoreinstellungen");
+  ButtonIn(frame, 1)->click();
+  ASSERT_EQ(frame.Section(), 1);
+  EXPECT_EQ(EditorIn<QLineEdit>(frame.ControlOf(0))->text(), "Hello");
+  EXPECT_EQ(EditorIn<QLineEdit>(frame.ControlOf(1))->text(), "50.0");
+  CloseAllConnections_KTP();
+}
+
+TEST_F(ConfigFormTest, DeviceThatStopsAnsweringClosesTheDialogWithTheErrorCode) {
+  AddSerial('a');
+  TDialogForm dialog(*program_.settings, *devices_.Get(0), 0);
+  std::vector<std::string> messages;
+  dialog.OnMessage = [&](const std::string& text) { messages.push_back(text); };
+  dialog.show();
+  dialog.Start();
+  ASSERT_EQ(dialog.Frame()->Page().Count(), 4);
+  EXPECT_EQ(sim_.Send("fault 9 a silent"), "OK");
+  ButtonIn(*dialog.Frame(), 1)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+  EXPECT_EQ(dialog.ModalResult(), kDialogResultError);
+  EXPECT_EQ(messages, std::vector<std::string>{program_.settings->GetText(1330) + " (003)"});
+  CloseAllPorts_QLX();
+}
+
 TEST_F(ConfigFormTest, BusAddressChangeFindsTheDeviceAtItsNewAddress) {
   AddSerial('a');
   TConfigForm form(*program_.settings);
@@ -197,7 +240,6 @@ TEST_F(ConfigFormTest, BusAddressChangeFindsTheDeviceAtItsNewAddress) {
   form.SetAddressClicked();
   EXPECT_FALSE(form.IsBusy());
   EXPECT_TRUE(program_.ui.messages.empty());
-  if (const char* shot = std::getenv("QUORTA_CONFIG_SCREENSHOT")) form.grab().save(QString::fromLocal8Bit(shot));
 
   form.AddressCombo()->setCurrentIndex(4);  // 'e'
   form.SetAddressClicked();
@@ -226,6 +268,10 @@ TEST_F(ConfigFormTest, Rm6000SettingsAreCheckedWrittenAndThePartCounterReset) {
   EXPECT_EQ(form.RmSwitchLevel()->currentIndex(), 1);
   EXPECT_EQ(form.RmPulse()->text(), "20");
   EXPECT_EQ(form.RmSaveTime()->text(), "10");
+  if (const char* shot = std::getenv("QUORTA_CONFIG_SCREENSHOT")) {
+    QTest::qWait(100);  // the layout settles before the picture
+    form.grab().save(QString::fromLocal8Bit(shot));
+  }
 
   form.RmPulse()->setText("300");
   form.AcceptRm6000Clicked();
@@ -271,4 +317,40 @@ TEST_F(ConfigFormTest, ThroughputModeOnTheGatewayAsksForANewSearch) {
   EXPECT_NE(LastMessageText().find(program_.settings->GetText(5053)), std::string::npos);
   EXPECT_EQ(form.Result(), kConfigResultSearchAgain);
   CloseAllConnections_KTP();
+}
+
+TEST(DisplayFrame, ShowsTextsLampsAndKeysAndSendsTheKeysSection) {
+  TDisplayFrame frame;
+  frame.resize(410, 380);
+  frame.show();
+  TDlgDisplayValues values;
+  values.Texts[1] = "12.5 ppm";
+  values.BlinkMasks[0] = 0x0003;
+  values.SwitchPoints[0] = {true, true, "SP1"};
+  values.Keys[2] = {true, 7};  // PLUS
+  values.Keys[4] = {true, 0};  // OK
+  frame.ShowData(values);
+  EXPECT_EQ(frame.MainDisplay()->Text(), "12.5 ppm");
+  EXPECT_TRUE(frame.Lamp(0)->isVisible());
+  EXPECT_FALSE(frame.Lamp(1)->isVisible());
+  EXPECT_TRUE(frame.Key(2)->isVisible());
+  EXPECT_FALSE(frame.Key(0)->isVisible());
+  std::vector<int> sections;
+  frame.OnKey = [&](int section) { sections.push_back(section); };
+  frame.Key(2)->click();
+  frame.Key(4)->click();
+  EXPECT_EQ(sections, (std::vector<int>{7, 0}));
+
+  int cancels = 0;
+  frame.OnCancel = [&](int) { ++cancels; };
+  frame.SetWaiting(true, "Connecting...");
+  EXPECT_TRUE(frame.Waiting());
+  auto* cancel = frame.findChild<QPushButton*>(QStringLiteral("CancelAdvGlowButton"));
+  ASSERT_TRUE(cancel);
+  cancel->click();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_FALSE(cancel->isEnabled());
+  frame.SetWaiting(false);
+  EXPECT_FALSE(frame.Waiting());
+  EXPECT_FALSE(frame.PowerUpPressed());
 }

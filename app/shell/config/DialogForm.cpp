@@ -66,7 +66,8 @@ void TDialogForm::FitToPage() {
     default: {
       const QScreen* screen = QGuiApplication::primaryScreen();
       const int maxHeight = screen ? screen->availableGeometry().height() - 80 : 800;
-      size = QSize(kDialogWidth, std::min(maxHeight, frame_->PageHeight() + kProgressHeight + 8));
+      // The scroll area's frame takes a few pixels above and below the page.
+      size = QSize(kDialogWidth, std::min(maxHeight, frame_->PageHeight() + kProgressHeight + 16));
     }
   }
   resize(size);
