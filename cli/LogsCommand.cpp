@@ -10,6 +10,7 @@
 
 #include "acquisition/LinkDispatch.h"
 #include "cli/CliSession.h"
+#include "cli/DeviceTarget.h"
 #include "cli/ScanCommand.h"
 #include "devices/QlxDevice.h"
 #include "devices/QlxTcpDevice.h"
@@ -23,8 +24,6 @@ namespace quorta::cli {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kDefaultKtpPort = 5000;
 
 struct TLogsOptions {
   std::string scanIni;
@@ -57,34 +56,6 @@ struct TSelection {
   std::unique_ptr<TDeviceList> devices = std::make_unique<TDeviceList>();
 };
 
-std::uint32_t AddressByte(const std::string& text) {
-  if (text.size() == 1 && ((text[0] >= 'a' && text[0] <= 'z') || text[0] == '+')) return static_cast<unsigned char>(text[0]);
-  throw TCliFailure("not a bus address: \"" + text + "\" (a letter a..z, or +)", exitUsage);
-}
-
-// A device asked for its full info at the target; nullptr when nobody answers.
-std::unique_ptr<TAbstractDevice> DeviceAt(const TLinkTarget& target) {
-  TLinks& links = LibraryLinks();
-  const bool wasOpen = links.IsOpen(target);
-  if (!wasOpen && links.Open(target) != 0) return nullptr;
-  const TLinkAnswer answer = links.GetFullInfo(target, 0);
-  if (!wasOpen) links.Close(target);
-  if (answer.Error != 0) return nullptr;
-  const TQLXFullInfo info = ParseQLXFullInfo(answer.Text);
-  if (info.Check != fiValid) return nullptr;
-  switch (target.Protocol) {
-    case pnQLX:
-      return std::make_unique<TQLXDevice>(target.Port, info.Record, info.SensorID, target.Baudrate,
-                                          static_cast<std::uint32_t>(target.BusAddress));
-    case pnKTP: return std::make_unique<TQLXTPDevice>(target.Port, info.Record, target.IpText, info.SensorID);
-    default: {
-      auto device = std::make_unique<TQLXTCPDevice>(target.Port, info.Record, target.IpText, info.SensorID);
-      device->SetGatewayBusAddress(static_cast<std::uint32_t>(target.GatewayBusAddress));
-      return device;
-    }
-  }
-}
-
 TSelection SelectDevice(TCliSession& session, const TLogsOptions& options) {
   TSelection selection;
   const int ways = (options.serial.empty() ? 0 : 1) + (options.port > 0 && options.host.empty() ? 1 : 0) +
@@ -105,47 +76,14 @@ TSelection SelectDevice(TCliSession& session, const TLogsOptions& options) {
     }
     throw TCliFailure("unknown device: no device with the serial " + options.serial + " was found", exitUnknownDevice);
   }
-  TLinkTarget target;
-  std::string where;
-  if (options.host.empty()) {
-    if (options.address.empty()) throw TCliFailure("--port needs --address", exitUsage);
-    target.Protocol = pnQLX;
-    target.Port = options.port;
-    target.BusAddress = static_cast<std::int32_t>(AddressByte(options.address));
-    where = "COM" + std::to_string(options.port) + ":" + options.address;
-  } else {
-    if (options.protocol != "ktp" && options.protocol != "qlxtcp")
-      throw TCliFailure("--host needs --protocol ktp or qlxtcp", exitUsage);
-    target.Protocol = options.protocol == "ktp" ? pnKTP : pnQLXTCP;
-    target.IpText = options.host;
-    target.Port = options.port > 0 ? options.port : target.Protocol == pnKTP ? kDefaultKtpPort : kGatewayQlxPort;
-    target.GatewayBusAddress = static_cast<std::int32_t>(AddressByte(options.address.empty() ? "+" : options.address));
-    target.BusAddress = target.GatewayBusAddress;
-    where = options.host + ":" + std::to_string(target.Port);
-  }
+  if (options.host.empty() && options.address.empty()) throw TCliFailure("--port needs --address", exitUsage);
+  const TLinkTarget target = TargetOf({options.port, options.address, options.host, options.protocol});
+  const std::string where = options.host.empty() ? "COM" + std::to_string(options.port) + ":" + options.address
+                                                 : options.host + ":" + std::to_string(target.Port);
   auto device = DeviceAt(target);
   if (!device) throw TCliFailure("unknown device: no sensor answers at " + where, exitUnknownDevice);
   selection.devices->Add(std::move(device));
   return selection;
-}
-
-// Runs the thread to its end, with its progress on stderr when asked; Ctrl+C stops it.
-void RunThread(TCliSession& session, TAbstractDeviceThread& thread, const std::string& progressLabel) {
-  thread.Start();
-  int shown = -1;
-  while (thread.ReturnValue() == kThreadWorking) {
-    if (TCliSession::StopRequested()) thread.Terminate();
-    session.Dispatcher().WaitAndProcessMessages(200ms);
-    const int progress = thread.Progress();
-    if (!progressLabel.empty() && progress != shown) {
-      std::fprintf(stderr, "\r%s: %3d%%", progressLabel.c_str(), progress);
-      std::fflush(stderr);
-      shown = progress;
-    }
-  }
-  thread.WaitFor(1h);
-  session.Dispatcher().ProcessMessages();
-  if (!progressLabel.empty() && shown >= 0) std::fprintf(stderr, "\r%s: 100%%\n", progressLabel.c_str());
 }
 
 // The directory of every device of the list, read by one thread.

@@ -25,7 +25,7 @@ for _ in $(seq 100); do
 done
 grep -q READY "$build/sim.out" || { echo "simulator did not start" >&2; exit 1; }
 
-echo "== Simulator running: a QLX bus on COM3 ($comports), a KTP gateway on 127.0.0.1:5000, a QLXTCP gateway on 127.0.0.2:10002, a PXTCP sensor on 127.0.0.3:49322"
+echo "== Simulator running: QLX buses on COM3 and COM4 ($comports), a KTP gateway on 127.0.0.1:5000, a QLXTCP gateway on 127.0.0.2:10002, a PXTCP sensor on 127.0.0.3:49322"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   # The program's own scan settings, unless the user has made some: the

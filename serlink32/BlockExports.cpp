@@ -556,6 +556,21 @@ std::int32_t SendToDevice_QLX(std::int32_t port, const char* values, std::int32_
   return TransferBlock("SendToDevice_QLX", port, err, false, values);
 }
 
+const char* ReceiveFromDevice_QLX(std::int32_t port, std::int32_t count, std::int32_t* err) {
+  return ExportedText(err, [&] {
+    std::string text;
+    TExportCall call("ReceiveFromDevice_QLX", port, err);
+    RunCall(call, [&] {
+      auto& buffer = call.Answer();
+      const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), buffer.size());
+      const std::size_t received = call.Connector().ReceiveBytes(std::span<std::uint8_t>(buffer.data(), wanted));
+      if (received < wanted) call.SetError(le::errReceive);
+      text = pa::ListLines(std::span<const std::uint8_t>(buffer.data(), received));
+    });
+    return le::TrimCopy(text);
+  });
+}
+
 const char* EnableUpdateWT2000_QLX(std::int32_t port, std::int32_t* err) {
   return ExportedText(err, [&] {
     std::string identity;

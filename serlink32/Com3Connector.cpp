@@ -76,8 +76,7 @@ void TCom3Connector::WriteByte(std::uint8_t value) {
   checksum_ = static_cast<std::uint8_t>(checksum_ + value);
 }
 
-std::uint8_t TCom3Connector::ReadByte() {
-  std::uint8_t value = 0;
+std::optional<std::uint8_t> TCom3Connector::TryReadByte() {
   const auto deadline = Clock::now() + std::chrono::milliseconds(byteTimeoutMs_);
   // A hung-up line (device gone) delivers nothing more: time out at once
   // instead of waiting for bytes that cannot come.
@@ -89,14 +88,30 @@ std::uint8_t TCom3Connector::ReadByte() {
       break;
     }
     if (wait == WaitResult::Timeout) break;
+    std::uint8_t value = 0;
     if (line_->Read(&value, 1) == 1) {
       Trace(linkcommon::HexByte(value));
-      break;
+      return value;
     }
     if (Clock::now() >= deadline) break;
   }
+  return std::nullopt;
+}
+
+std::uint8_t TCom3Connector::ReadByte() {
+  const std::uint8_t value = TryReadByte().value_or(0);
   checksum_ = static_cast<std::uint8_t>(checksum_ + value);
   return value;
+}
+
+std::size_t TCom3Connector::ReceiveBytes(std::span<std::uint8_t> into) {
+  std::size_t count = 0;
+  while (count < into.size()) {
+    const auto value = TryReadByte();
+    if (!value) break;
+    into[count++] = *value;
+  }
+  return count;
 }
 
 void TCom3Connector::WaitFor(std::uint8_t value) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,11 @@ class TCom3Connector {
   void WriteByte(std::uint8_t value);
   // A byte within the byte time-out; 0 when none came (0 is added to the checksum too).
   std::uint8_t ReadByte();
+  // The same, with nothing when no byte came (the checksum is left alone).
+  std::optional<std::uint8_t> TryReadByte();
+  // Bytes as they come, each within the byte time-out, until `into` is full or
+  // none comes in time; the count read. No frame, no checksum.
+  std::size_t ReceiveBytes(std::span<std::uint8_t> into);
   // Reads until the value arrives; throws TExchangeAborted after 3 reads (60 with long wait).
   void WaitFor(std::uint8_t value);
   // Sleeps for the transfer time of byteCount bytes at the port's baud rate.

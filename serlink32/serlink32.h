@@ -203,6 +203,8 @@ SERLINK32_API int32_t SetPX4000PromoText_QLX(int32_t port, int32_t address, cons
 SERLINK32_API int32_t SetPromoText_QLX(int32_t port, int32_t address, const char* text, int32_t* err);
 SERLINK32_API int32_t TransferMSPDataBlock_QLX(int32_t port, const char* values, int32_t* err);
 SERLINK32_API int32_t SendToDevice_QLX(int32_t port, const char* values, int32_t* err);
+/* Up to `count` bytes as the device sends them (decimal lines); err 2 when fewer came. */
+SERLINK32_API const char* ReceiveFromDevice_QLX(int32_t port, int32_t count, int32_t* err);
 SERLINK32_API const char* EnableUpdateWT2000_QLX(int32_t port, int32_t* err);
 SERLINK32_API int32_t DisableUpdateWT2000_QLX(int32_t port, int32_t address, int32_t* err);
 SERLINK32_API int32_t EraseFlashWT2000_QLX(int32_t port, int32_t address, int32_t* err);

@@ -230,7 +230,7 @@ std::optional<SimBytes> SimDeviceData::Handle(std::uint8_t command, std::span<co
       return SimBytes{static_cast<std::uint8_t>(result & 0xFF), static_cast<std::uint8_t>(result >> 8)};
     }
     case 0x72: {
-      if (!config_.rm6000) return std::nullopt;
+      if (!config_.rm6000) return HandleBlock(command, data);
       auto& rm = *config_.rm6000;
       if (data.size() >= 8 && data[0] == 1) {
         rm = {data[2], data[3], static_cast<std::int16_t>(U16(data, 4)), static_cast<std::int16_t>(U16(data, 6))};

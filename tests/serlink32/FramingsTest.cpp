@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "linkcommon/KodraFrame.h"
@@ -181,4 +182,15 @@ TEST(BootFramings, DataBlockEscapesLowBytesAndChecksTheSum) {
     EXPECT_EQ(c.connector.TransmitDataBlock(test.escaped, data, answer), test.code) << test.name;
     EXPECT_EQ(c.written, test.written) << test.name;
   }
+}
+
+TEST(RawBytes, ReceivedAsTheyComeUntilNoneComesInTime) {
+  Connector line({7, 0, 255});
+  std::array<std::uint8_t, 8> buffer{};
+  EXPECT_EQ(line.connector.ReceiveBytes(std::span<std::uint8_t>(buffer.data(), 2)), 2u);
+  EXPECT_EQ(buffer[0], 7);
+  EXPECT_EQ(buffer[1], 0);
+  EXPECT_EQ(line.connector.ReceiveBytes(buffer), 1u);
+  EXPECT_EQ(buffer[0], 255);
+  EXPECT_TRUE(line.written.empty());
 }

@@ -129,10 +129,13 @@ TEST_F(SimParamTest, Rm6000SettingsOutOfRangeAreWrittenAsTheirDefaults) {
   EXPECT_EQ(SetRM6000_Settings_QLX(kCom, 'b', "3\r1\r300\r0", &err), 1);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(std::string(GetRM6000_Settings_QLX(kCom, 'b', &err)), "0\r1\r5\r1");
-  // A sensor without the block does not answer: no answer, err 2, nothing written.
-  EXPECT_EQ(SetRM6000_Settings_QLX(kCom, 'a', "1\r1\r50\r5", &err), 0);
-  EXPECT_EQ(err, 2);
+  // An answer of 5 bytes holds no settings: an empty text, yet no error.
   EXPECT_EQ(std::string(GetRM6000_Settings_QLX(kCom, 'a', &err)), "");
+  EXPECT_EQ(err, 0);
+  // A sensor without the block does not answer: err 2, nothing written.
+  EXPECT_EQ(SetRM6000_Settings_QLX(kCom, 'c', "1\r1\r50\r5", &err), 0);
+  EXPECT_EQ(err, 2);
+  EXPECT_EQ(std::string(GetRM6000_Settings_QLX(kCom, 'c', &err)), "");
   EXPECT_EQ(err, 2);
 }
 

@@ -43,7 +43,8 @@ std::string DialogDeviceFields() {
    "optionLists":{"0":[0,0],"1":[64,0,0,0],"2":[0,3]},
    "dataLists":{"0":[],"1":[72,101,108,108,111,0,0,0,0,0,0, 244,1, 251, 1, 2],
                 "2":[81,88,45,52,55,49,49,0,0, 210,4,0,0]},
-   "writeRules":[{"list":1,"byte":12,"max":3,"text":20}])json";
+   "writeRules":[{"list":1,"byte":12,"max":3,"text":20}],
+   "blocks":[{"read":114,"bytes":[1,1,5,0,1]}])json";
 }
 
 std::string PartsChannel() {

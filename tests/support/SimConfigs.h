@@ -43,7 +43,8 @@ std::string LoggingSystemConfig(int com, int ktpPort, int qlxTcpPort, int blockS
 //     "Interval above 102.3 s refused";
 //   section 2: "Serial number" (read-only text: QX-4711), "Operating hours"
 //     (read-only UInt32: 1234), a timer of 1 s and "Back" (link to 0).
-// Besides, element list 9 holds the bytes 3, 0, 255.
+// Besides, element list 9 holds the bytes 3, 0, 255, and command 114 (the
+// RM6000 settings) answers a block of 5 bytes, one short of the settings.
 std::string DialogSensor(char address);
 // An RM6000 ("RM6 000 1.31") with the settings 0, 1, 20, 10 and a "Parts"
 // channel that counts one part per measuring request until the part counter is
