@@ -15,6 +15,7 @@
 #include "settings/ProgSettings.h"
 #include "platform/ProgramPaths.h"
 #include "shell/ProjectList.h"
+#include "shell/SettingsForm.h"
 #include "acquisition/ScanManager.h"
 #include "shell/StartScanForm.h"
 #include "shell/StatusPanels.h"
@@ -236,8 +237,9 @@ void TMainForm::CreateActions() {
   Connect(A::ExportCurrentView, [this] { ExportData(true); });
   Connect(A::PrintGraph, [this] { PrintGraph(); });
   Connect(A::WebUpdate, [this] { WebUpdate(); });
-  // File properties, comment, program settings and device configuration
-  // open windows that do not exist yet:
+  Connect(A::PrgSettings, [this] { ProgramSettings(); });
+  // File properties, comment and device configuration open windows that
+  // do not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
 
@@ -922,6 +924,26 @@ void TMainForm::WebUpdate() {
   // The restart script waits for this program to end before it installs;
   // when the user keeps the program open after all, nothing is installed.
   if (form.exec() == TWebUpdateForm::kResultRestart && !close()) form.AbandonInstall();
+}
+
+void TMainForm::ProgramSettings() {
+  const int language = settings_.LanNumber();
+  TSettingsForm form(settings_, [this] { return projects_.IsRecording(); }, this);
+  // Restored factory settings are in force even when the window is cancelled.
+  if (form.Execute() != TSettingsForm::kResultOK && !form.FactoryReset()) return;
+  {
+    TWaitCursor wait;
+    scanSettings_.LoadFromFile(settings_.ScanSettingsFileName());
+    if (settings_.LanNumber() != language) {
+      ApplyTexts();
+      helpAvailable_ = FileExists(settings_.HelpFileName());
+      if (!helpAvailable_) settings_.MsgBox(5030, mkWarning, mbOK);
+    }
+    projects_.RecomputeChannels();
+  }
+  // One pixel wider and back, so that everything lays out again.
+  resize(width() + 1, height());
+  resize(width() - 1, height());
 }
 
 void TMainForm::Help() {

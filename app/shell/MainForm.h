@@ -202,6 +202,7 @@ class TMainForm final : public QMainWindow {
   void ContinueMeasuring();
   void About();
   void WebUpdate();
+  void ProgramSettings();
   void Help();
   void BringImportFormToFront();
 
@@ -225,7 +226,8 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .WebUpdate = true};
+  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .ProgramSettings = true,
+                            .WebUpdate = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
