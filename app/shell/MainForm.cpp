@@ -5,6 +5,8 @@
 
 #include "shell/AboutForm.h"
 #include "shell/ChartPrintForm.h"
+#include "shell/CommentForm.h"
+#include "shell/FilePropForm.h"
 #include "shell/WebUpdateForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
@@ -238,8 +240,9 @@ void TMainForm::CreateActions() {
   Connect(A::PrintGraph, [this] { PrintGraph(); });
   Connect(A::WebUpdate, [this] { WebUpdate(); });
   Connect(A::PrgSettings, [this] { ProgramSettings(); });
-  // File properties, comment and device configuration open windows that
-  // do not exist yet:
+  Connect(A::Comment, [this] { EditComment(); });
+  Connect(A::LogFileProp, [this] { FileProperties(); });
+  // Device configuration opens a window that does not exist yet:
   // their actions stay disabled (TActionFeatures) and have no handler.
 }
 
@@ -382,6 +385,7 @@ void TMainForm::RegisterCallbacks() {
   projects_.OnPagesChanged = [this] { PagesChanged(); };
   projects_.OnRecordingRestart = [this] { RecordingRestart(); };
   projects_.OnChartDoubleClick = [this] { ChartDoubleClick(); };
+  projects_.OnCommentRequest = [this] { Trigger(TMainAction::Comment); };
   projects_.OnBringToFront = [this] {
     raise();
     activateWindow();
@@ -397,6 +401,7 @@ void TMainForm::UnregisterCallbacks() {
   projects_.OnPagesChanged = nullptr;
   projects_.OnRecordingRestart = nullptr;
   projects_.OnChartDoubleClick = nullptr;
+  projects_.OnCommentRequest = nullptr;
   projects_.OnBringToFront = nullptr;
   projects_.OnSelectDevices = nullptr;
   scanManager_.OnScanStarted = nullptr;
@@ -944,6 +949,25 @@ void TMainForm::ProgramSettings() {
   // One pixel wider and back, so that everything lays out again.
   resize(width() + 1, height());
   resize(width() - 1, height());
+}
+
+void TMainForm::EditComment() {
+  if (settings_.ViewMode() == 1) return;
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page) return;
+  // The record is taken now: rows a recording adds meanwhile must not move
+  // the comment to another record.
+  const int record = page->SelectedRecord();
+  if (record < 0) return;
+  TCommentForm form(settings_, page->RecordComment(record), this);
+  if (form.Execute() == TCommentForm::kResultOK) page->SetRecordComment(record, form.Comment());
+}
+
+void TMainForm::FileProperties() {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || page->IsBusy()) return;
+  TFilePropForm form(settings_, page->Record(), this);
+  form.Execute();
 }
 
 void TMainForm::Help() {

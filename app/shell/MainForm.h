@@ -203,6 +203,8 @@ class TMainForm final : public QMainWindow {
   void About();
   void WebUpdate();
   void ProgramSettings();
+  void EditComment();
+  void FileProperties();
   void Help();
   void BringImportFormToFront();
 
@@ -226,8 +228,8 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .ProgramSettings = true,
-                            .WebUpdate = true};
+  TActionFeatures features_{.Merge = true, .FileProperties = true, .Export = true, .Import = true, .Print = true,
+                            .Comment = true, .ProgramSettings = true, .WebUpdate = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};
   QActionGroup* viewGroup_ = nullptr;
