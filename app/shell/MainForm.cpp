@@ -129,6 +129,9 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   settings_.SetProgramVersion(version);
 
   settings_.SetDispatcher(&dispatcher_);
+  // A new user's file dialogs start in the default folders, which must exist
+  // for that; a folder that cannot be made leaves the dialogs where they are.
+  settings_.Paths().CreateDefaultFolders();
   textsLoaded_ = settings_.LoadLanguages();
   if (textsLoaded_) {
     settings_.LoadHistory();

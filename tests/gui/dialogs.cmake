@@ -22,4 +22,4 @@ target_link_libraries(gui_web_update_tests PRIVATE Qt6::Network)
 
 # The program settings, comment and file properties windows, and what a new
 # user finds at the first start.
-quorta_gui_test(gui_settings_tests SettingsFormTest.cpp CommentFilePropFormTest.cpp)
+quorta_gui_test(gui_settings_tests SettingsFormTest.cpp CommentFilePropFormTest.cpp FirstStartTest.cpp)
