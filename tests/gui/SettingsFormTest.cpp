@@ -6,6 +6,8 @@
 #include "shell/SettingsForm.h"
 
 #include "platform/IniFile.h"
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
 #include "shell/SettingsPages.h"
 #include "tests/gui/GuiFixture.h"
 #include "tests/gui/MainFormFixture.h"
@@ -396,6 +398,38 @@ TEST(SettingsFormMainWindow, OKWithAnotherLanguageRetranslatesTheWindowAndWarnsO
   EXPECT_EQ(h.MessageIds(), std::vector<int>{5030}) << "no help pages in this program folder";
   EXPECT_EQ(h.Ui().messages[0].kind, mkWarning);
   EXPECT_TRUE(h.scanSettings->HasNetworkEntry("10.1.2.3")) << "scan.ini was read again";
+}
+
+// own_tab.dat: channel 1 of the first device is a temperature, 23.10 °C in
+// the first record.
+TEST(SettingsFormMainWindow, OKRecomputesTheOpenPagesWithTheNewDisplayOptions) {
+  testing::MainFormHarness h;
+  TMainForm& main = *h.form;
+  main.OpenFiles({h.CopyFixture("own_tab.dat", "temperatures.dat")});
+  ASSERT_TRUE(h.WaitFor([&] { return !h.projects->AnyPageBusy(); }));
+  TProjectFrame* page = h.projects->ActivePage();
+  ASSERT_NE(page, nullptr);
+  const TDataGridModel& grid = page->DataView()->GridModel();
+  const auto temperature = [&](int row) { return grid.CellText(grid.ChannelColumn(1), row); };
+  ASSERT_EQ(temperature(1), "Temp, °C");
+  ASSERT_EQ(temperature(2), "23.10");
+  main.UpdateActions();
+
+  WithSettingsWindow(main, [](Form& f) {
+    f.DataPage()->TempValuesBox()->setChecked(true);
+    f.CancelClicked();
+  });
+  EXPECT_EQ(temperature(2), "23.10") << "Cancel changes nothing";
+
+  WithSettingsWindow(main, [](Form& f) {
+    f.DataPage()->TempValuesBox()->setChecked(true);
+    f.OKClicked();
+  });
+  ASSERT_TRUE(h.WaitFor([&] { return !h.projects->AnyPageBusy(); }));
+  EXPECT_TRUE(h.Settings().TempValuesFahrenheit());
+  EXPECT_EQ(temperature(1), "Temp, °F");
+  EXPECT_EQ(temperature(2), "73.58");
+  EXPECT_TRUE(h.MessageIds().empty()) << "the language stayed: no help question";
 }
 
 }  // namespace
