@@ -235,8 +235,10 @@ void TMeasSettingsFrame::Fill(const TSettingsEdit& edit) {
 
 void TMeasSettingsFrame::Collect(TSettingsEdit& edit) const {
   const auto get = [](const std::array<QSpinBox*, 3>& edits) {
-    return THms{ReadTimePart(edits[tpHours]->text().toStdString()), ReadTimePart(edits[tpMinutes]->text().toStdString()),
-                ReadTimePart(edits[tpSeconds]->text().toStdString())};
+    const auto part = [&edits](int index) {
+      return ReadTimePart(edits[static_cast<std::size_t>(index)]->text().toStdString());
+    };
+    return THms{part(tpHours), part(tpMinutes), part(tpSeconds)};
   };
   edit.Interval = get(interval_);
   edit.Duration = get(duration_);
@@ -247,7 +249,9 @@ void TMeasSettingsFrame::Collect(TSettingsEdit& edit) const {
   edit.AutoStart = autoStart_->isChecked();
 }
 
-void TMeasSettingsFrame::ApplyNewFileEnabling() { newFileTime_->setEnabled(newFile_->isChecked() && newFile_->isEnabled()); }
+void TMeasSettingsFrame::ApplyNewFileEnabling() {
+  newFileTime_->setEnabled(newFile_->isChecked() && newFile_->isEnabled());
+}
 
 void TMeasSettingsFrame::DailyTimeEdited() {
   // Rewritten once both parts are typed, so that the first digit of an hour

@@ -289,7 +289,8 @@ void TStartScanForm::LayOut() {
   const int serialMode = std::max(ColumnNeed(*serialGrid_, scMode, 20), serialRest / 2 + 23);
   serialGrid_->setColumnWidth(scPort, serialFixed[0]);
   serialGrid_->setColumnWidth(scMode, serialMode);
-  serialGrid_->setColumnWidth(scProtocol, std::max(ColumnNeed(*serialGrid_, scProtocol, 20), serialRest - serialMode - 4));
+  serialGrid_->setColumnWidth(scProtocol,
+                              std::max(ColumnNeed(*serialGrid_, scProtocol, 20), serialRest - serialMode - 4));
   serialGrid_->setColumnWidth(scAddress, serialFixed[1]);
   serialGrid_->setColumnWidth(scBaudrate, serialFixed[2]);
   const int networkFixed[] = {ColumnNeed(*networkGrid_, ncIp, 140), ColumnNeed(*networkGrid_, ncPort, 70)};
