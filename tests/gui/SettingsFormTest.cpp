@@ -400,6 +400,27 @@ TEST(SettingsFormMainWindow, OKWithAnotherLanguageRetranslatesTheWindowAndWarnsO
   EXPECT_TRUE(h.scanSettings->HasNetworkEntry("10.1.2.3")) << "scan.ini was read again";
 }
 
+TEST(SettingsFormMainWindow, RestoredFactorySettingsApplyEvenWhenTheWindowIsThenCancelled) {
+  testing::MainFormOptions options;
+  options.ini = "[Program]\nshowScanDialog=0\n[Languages]\nlanNumber=1\n";
+  testing::MainFormHarness h(options);
+  TMainForm& main = *h.form;
+  ASSERT_EQ(h.Settings().LanNumber(), 1);
+  ASSERT_EQ(main.Action(TMainAction::OpenLogFile)->text().toStdString(), h.Settings().GetText(4));
+  const std::string germanOpen = h.Settings().GetText(4);
+  main.UpdateActions();
+
+  WithSettingsWindow(main, [](Form& f) {
+    f.GeneralPage()->RestoreButton()->click();
+    f.CancelClicked();
+  });
+  EXPECT_EQ(h.Settings().LanNumber(), 0);
+  EXPECT_EQ(h.Settings().Interval(), 10);
+  EXPECT_NE(main.Action(TMainAction::OpenLogFile)->text().toStdString(), germanOpen);
+  EXPECT_EQ(main.Action(TMainAction::OpenLogFile)->text().toStdString(), h.Settings().GetText(4));
+  EXPECT_EQ(h.MessageIds(), (std::vector<int>{1216, 5030}));
+}
+
 // own_tab.dat: channel 1 of the first device is a temperature, 23.10 °C in
 // the first record.
 TEST(SettingsFormMainWindow, OKRecomputesTheOpenPagesWithTheNewDisplayOptions) {
