@@ -102,6 +102,16 @@ bool TProgramPaths::SeedWritableTree() const {
   return true;
 }
 
+bool TProgramPaths::CreateDefaultFolders() const {
+  bool created = true;
+  for (const auto& folder : {DefaultDataFolder(), DefaultExportFolder()}) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    created = created && FolderExists(folder);
+  }
+  return created;
+}
+
 std::string TProgramPaths::IniFilesFolder() const { return Join(programFolder_, "INIFiles"); }
 std::string TProgramPaths::LanguagesFile() const { return Join(IniFilesFolder(), "languages.txt"); }
 std::string TProgramPaths::ProfileFolder() const { return Join(IniFilesFolder(), "Profile"); }

@@ -45,6 +45,10 @@ class TProgramPaths {
   // created. Does nothing when the writable root is the program folder.
   bool SeedWritableTree() const;
 
+  // Creates the default data and export folders when they are missing, so
+  // that file dialogs can start in them. False when one cannot be created.
+  bool CreateDefaultFolders() const;
+
   bool UsesSeparateWritableRoot() const { return writableRoot_ != programFolder_; }
 
   const std::string& ProgramFolder() const { return programFolder_; }

@@ -5,6 +5,8 @@
 
 #include "shell/AboutForm.h"
 #include "shell/ChartPrintForm.h"
+#include "shell/CommentForm.h"
+#include "shell/FilePropForm.h"
 #include "shell/WebUpdateForm.h"
 #include "shell/DataFrame.h"
 #include "shell/LastOpenedMenu.h"
@@ -15,6 +17,7 @@
 #include "settings/ProgSettings.h"
 #include "platform/ProgramPaths.h"
 #include "shell/ProjectList.h"
+#include "shell/SettingsForm.h"
 #include "acquisition/ScanManager.h"
 #include "shell/StartScanForm.h"
 #include "shell/StatusPanels.h"
@@ -126,6 +129,9 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
   settings_.SetProgramVersion(version);
 
   settings_.SetDispatcher(&dispatcher_);
+  // A new user's file dialogs start in the default folders, which must exist
+  // for that; a folder that cannot be made leaves the dialogs where they are.
+  settings_.Paths().CreateDefaultFolders();
   textsLoaded_ = settings_.LoadLanguages();
   if (textsLoaded_) {
     settings_.LoadHistory();
@@ -237,9 +243,9 @@ void TMainForm::CreateActions() {
   Connect(A::ExportCurrentView, [this] { ExportData(true); });
   Connect(A::PrintGraph, [this] { PrintGraph(); });
   Connect(A::WebUpdate, [this] { WebUpdate(); });
-  // File properties, comment and program settings open windows that do not
-  // exist yet:
-  // their actions stay disabled (TActionFeatures) and have no handler.
+  Connect(A::PrgSettings, [this] { ProgramSettings(); });
+  Connect(A::Comment, [this] { EditComment(); });
+  Connect(A::LogFileProp, [this] { FileProperties(); });
 }
 
 void TMainForm::Connect(TMainAction action, std::function<void()> handler) {
@@ -381,6 +387,7 @@ void TMainForm::RegisterCallbacks() {
   projects_.OnPagesChanged = [this] { PagesChanged(); };
   projects_.OnRecordingRestart = [this] { RecordingRestart(); };
   projects_.OnChartDoubleClick = [this] { ChartDoubleClick(); };
+  projects_.OnCommentRequest = [this] { Trigger(TMainAction::Comment); };
   projects_.OnBringToFront = [this] {
     raise();
     activateWindow();
@@ -396,6 +403,7 @@ void TMainForm::UnregisterCallbacks() {
   projects_.OnPagesChanged = nullptr;
   projects_.OnRecordingRestart = nullptr;
   projects_.OnChartDoubleClick = nullptr;
+  projects_.OnCommentRequest = nullptr;
   projects_.OnBringToFront = nullptr;
   projects_.OnSelectDevices = nullptr;
   scanManager_.OnScanStarted = nullptr;
@@ -932,6 +940,45 @@ void TMainForm::WebUpdate() {
   // The restart script waits for this program to end before it installs;
   // when the user keeps the program open after all, nothing is installed.
   if (form.exec() == TWebUpdateForm::kResultRestart && !close()) form.AbandonInstall();
+}
+
+void TMainForm::ProgramSettings() {
+  const int language = settings_.LanNumber();
+  TSettingsForm form(settings_, [this] { return projects_.IsRecording(); }, this);
+  // Restored factory settings are in force even when the window is cancelled.
+  if (form.Execute() != TSettingsForm::kResultOK && !form.FactoryReset()) return;
+  {
+    TWaitCursor wait;
+    scanSettings_.LoadFromFile(settings_.ScanSettingsFileName());
+    if (settings_.LanNumber() != language) {
+      ApplyTexts();
+      helpAvailable_ = FileExists(settings_.HelpFileName());
+      if (!helpAvailable_) settings_.MsgBox(5030, mkWarning, mbOK);
+    }
+    projects_.RecomputeChannels();
+  }
+  // One pixel wider and back, so that everything lays out again.
+  resize(width() + 1, height());
+  resize(width() - 1, height());
+}
+
+void TMainForm::EditComment() {
+  if (settings_.ViewMode() == 1) return;
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page) return;
+  // The record is taken now: rows a recording adds meanwhile must not move
+  // the comment to another record.
+  const int record = page->SelectedRecord();
+  if (record < 0) return;
+  TCommentForm form(settings_, page->RecordComment(record), this);
+  if (form.Execute() == TCommentForm::kResultOK) page->SetRecordComment(record, form.Comment());
+}
+
+void TMainForm::FileProperties() {
+  TProjectFrame* page = projects_.ActivePage();
+  if (!page || page->IsBusy()) return;
+  TFilePropForm form(settings_, page->Record(), this);
+  form.Execute();
 }
 
 void TMainForm::Help() {

@@ -204,6 +204,9 @@ class TMainForm final : public QMainWindow {
   void ContinueMeasuring();
   void About();
   void WebUpdate();
+  void ProgramSettings();
+  void EditComment();
+  void FileProperties();
   void Help();
   void BringImportFormToFront();
 
@@ -227,7 +230,8 @@ class TMainForm final : public QMainWindow {
   TLinks& links_;
   bool showSplash_;
 
-  TActionFeatures features_{.Merge = true, .Export = true, .Import = true, .Print = true, .DeviceConfiguration = true,
+  TActionFeatures features_{.Merge = true, .FileProperties = true, .Export = true, .Import = true, .Print = true,
+                            .Comment = true, .ProgramSettings = true, .DeviceConfiguration = true,
                             .WebUpdate = true};
   std::unique_ptr<TExportDialog> exportDialog_;
   std::array<QAction*, kMainActionCount> actions_{};

@@ -1005,15 +1005,21 @@ void TProjectFrame::ApplyDeviceName(int deviceIndex, const std::string& text) {
 
 // --- comments -----------------------------------------------------------------------
 
-std::string TProjectFrame::GetComment() const {
-  const int record = dataFrame_->GridModel().RecordOfRow(dataFrame_->Grid()->currentIndex().row());
+std::string TProjectFrame::GetComment() const { return RecordComment(SelectedRecord()); }
+
+void TProjectFrame::SetComment(const std::string& text) { SetRecordComment(SelectedRecord(), text); }
+
+int TProjectFrame::SelectedRecord() const {
+  return dataFrame_->GridModel().RecordOfRow(dataFrame_->Grid()->currentIndex().row());
+}
+
+std::string TProjectFrame::RecordComment(int record) const {
   if (record < 0) return {};
   return handler_->ShownComment(record);
 }
 
-void TProjectFrame::SetComment(const std::string& text) {
-  const int record = dataFrame_->GridModel().RecordOfRow(dataFrame_->Grid()->currentIndex().row());
-  if (record < 0) return;
+void TProjectFrame::SetRecordComment(int record, const std::string& text) {
+  if (record < 0 || record >= handler_->RowCount()) return;
   const int gridRow = dataFrame_->NewestFirst() ? handler_->RowCount() - 1 - record : record;
   handler_->SetComment(gridRow, text, true);
   RefreshCaption();

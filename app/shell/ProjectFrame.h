@@ -162,6 +162,11 @@ class TProjectFrame : public QWidget {
   // --- comments, tool box, wait panel --------------------------------------
   std::string GetComment() const;
   void SetComment(const std::string& text);
+  // The record of the grid's selected row (counted from the oldest); -1
+  // when no data row is selected. Its comment, and setting it.
+  int SelectedRecord() const;
+  std::string RecordComment(int record) const;
+  void SetRecordComment(int record, const std::string& text);
   void SetToolBoxVisible(bool visible);
   bool ToolBoxVisible() const;
   void AddWaitLine(const std::string& text, int iconKind);

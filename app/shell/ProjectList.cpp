@@ -1,5 +1,6 @@
 #include "shell/ProjectList.h"
 
+#include "shell/DataFrame.h"
 #include "platform/MainThreadDispatcher.h"
 #include "settings/ProgSettings.h"
 #include "platform/ProgramPaths.h"
@@ -144,6 +145,12 @@ void TProjectList::WirePage(TProjectFrame& page) {
     if (OnChartDoubleClick) OnChartDoubleClick();
   };
   page.OnViewModeRequest = [this](int mode) { SetViewMode(mode); };
+  if (TDataFrame* view = page.DataView()) {
+    // Without a handler the item stays disabled, as the data view decides.
+    view->OnCommentRequest = [this](int) {
+      if (OnCommentRequest) OnCommentRequest();
+    };
+  }
   page.MeasuringPageExists = [this] { return HasMeasuringPage(); };
 }
 

@@ -87,6 +87,8 @@ class TProjectList {
   std::function<void()> OnRecordingRestart;
   // The chart was double-clicked outside its cursor mode (undo zoom).
   std::function<void()> OnChartDoubleClick;
+  // The comment item of a page's grid pop-up menu.
+  std::function<void()> OnCommentRequest;
   // A scan found more devices than the device limit: the user reduces the
   // list (modal); without it the list stays as found.
   std::function<void(TDeviceList& devices)> OnSelectDevices;

@@ -3,9 +3,12 @@
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorta::inline gui {
 
@@ -67,6 +70,20 @@ int GridClientWidth(const QTableWidget& grid) {
                          (grid.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && rowsHeight > grid.height() - frame);
   const int barWidth = scrollBar ? grid.verticalScrollBar()->sizeHint().width() : 0;
   return grid.width() - frame - barWidth;
+}
+
+int ColumnNeed(const QTableWidget& grid, int column, int least) {
+  // An item's text needs the cell's padding on both sides beside its letters.
+  const int padding = 2 * grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 8;
+  int need = std::max(least, grid.horizontalHeader()->sectionSizeHint(column));
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    if (const QWidget* cell = grid.cellWidget(row, column)) {
+      need = std::max(need, cell->sizeHint().width());
+    } else if (const QTableWidgetItem* item = grid.item(row, column)) {
+      need = std::max(need, grid.fontMetrics().horizontalAdvance(item->text()) + padding);
+    }
+  }
+  return need;
 }
 
 }  // namespace quorta::gui

@@ -42,4 +42,9 @@ class TRadioCell final : public QWidget {
 // geometry, so it holds before the grid has been shown.
 int GridClientWidth(const QTableWidget& grid);
 
+// The width a grid column needs to show its header text and every cell
+// whole: the widest of the header's size hint, the cells' widgets' size
+// hints and the items' texts, and at least `least`.
+int ColumnNeed(const QTableWidget& grid, int column, int least);
+
 }  // namespace quorta::gui

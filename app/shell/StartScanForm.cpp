@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -215,6 +217,8 @@ void TStartScanForm::Open() {
     resize(placement.Width, placement.Height);
     move(placement.Left, placement.Top);
   } else if (screen) {
+    // Wide enough that every column shows its header and cells whole.
+    resize(DefaultWidth(), height());
     const QRect area = screen->availableGeometry();
     move(area.left() + std::max(0, (area.width() - width()) / 2), area.top() + std::max(0, (area.height() - height()) / 2));
   }
@@ -291,12 +295,18 @@ void TStartScanForm::LayOut() {
     grid->setGeometry(kMargin, kMargin, std::max(0, page->width() - 2 * kMargin),
                       std::max(0, page->height() - 2 * kMargin));
   }
-  const int serialRest = GridClientWidth(*serialGrid_) - 210;
-  serialGrid_->setColumnWidth(scPort, 70);
-  serialGrid_->setColumnWidth(scMode, std::max(20, serialRest / 2 + 23));
-  serialGrid_->setColumnWidth(scProtocol, std::max(20, serialRest / 2 - 27));
-  serialGrid_->setColumnWidth(scAddress, 70);
-  serialGrid_->setColumnWidth(scBaudrate, 70);
+  // The narrow columns get what their header and cells need; mode and
+  // protocol share the rest, each at least what it needs itself.
+  const int serialFixed[] = {ColumnNeed(*serialGrid_, scPort, 70), ColumnNeed(*serialGrid_, scAddress, 70),
+                             ColumnNeed(*serialGrid_, scBaudrate, 70)};
+  const int serialRest = GridClientWidth(*serialGrid_) - serialFixed[0] - serialFixed[1] - serialFixed[2];
+  const int serialMode = std::max(ColumnNeed(*serialGrid_, scMode, 20), serialRest / 2 + 23);
+  serialGrid_->setColumnWidth(scPort, serialFixed[0]);
+  serialGrid_->setColumnWidth(scMode, serialMode);
+  serialGrid_->setColumnWidth(scProtocol,
+                              std::max(ColumnNeed(*serialGrid_, scProtocol, 20), serialRest - serialMode - 4));
+  serialGrid_->setColumnWidth(scAddress, serialFixed[1]);
+  serialGrid_->setColumnWidth(scBaudrate, serialFixed[2]);
   // Over the pager's bottom right corner, on the network page only.
   networkSettingsButton_->setVisible(NetworkPageActive());
   const QSize networkSize = networkSettingsButton_->sizeHint();
@@ -304,11 +314,29 @@ void TStartScanForm::LayOut() {
                                       panelHeight - kMargin - networkSize.height(), networkSize.width(),
                                       networkSize.height());
   networkSettingsButton_->raise();
-  const int networkRest = GridClientWidth(*networkGrid_) - 210;
-  networkGrid_->setColumnWidth(ncIp, 140);
-  networkGrid_->setColumnWidth(ncPort, 70);
-  networkGrid_->setColumnWidth(ncMode, std::max(20, networkRest / 2));
-  networkGrid_->setColumnWidth(ncProtocol, std::max(20, networkRest / 2));
+  const int networkFixed[] = {ColumnNeed(*networkGrid_, ncIp, 140), ColumnNeed(*networkGrid_, ncPort, 70)};
+  const int networkRest = GridClientWidth(*networkGrid_) - networkFixed[0] - networkFixed[1];
+  networkGrid_->setColumnWidth(ncIp, networkFixed[0]);
+  networkGrid_->setColumnWidth(ncPort, networkFixed[1]);
+  networkGrid_->setColumnWidth(ncMode, std::max(ColumnNeed(*networkGrid_, ncMode, 20), networkRest / 2));
+  networkGrid_->setColumnWidth(ncProtocol, std::max(ColumnNeed(*networkGrid_, ncProtocol, 20), networkRest / 2));
+}
+
+int TStartScanForm::DefaultWidth() const {
+  // Everything around a grid's columns: the window's margins, the pager's
+  // inset and frame, the grid's margins, frame and scroll bar.
+  const int pagerFrame = 2 * pager_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pager_) + 4;
+  const auto around = [&](const QTableWidget& grid) {
+    return 2 * kMargin + 16 + pagerFrame + 2 * kMargin + 2 * grid.frameWidth() +
+           grid.verticalScrollBar()->sizeHint().width();
+  };
+  int serial = around(*serialGrid_);
+  for (int column = 0; column < kSerialColumnCount; ++column)
+    serial += ColumnNeed(*serialGrid_, column, column == scMode || column == scProtocol ? 20 : 70);
+  int network = around(*networkGrid_);
+  for (int column = 0; column < ncFilledAddress; ++column)
+    network += ColumnNeed(*networkGrid_, column, column == ncIp ? 140 : column == ncPort ? 70 : 20);
+  return std::max({kDesignWidth, serial, network});
 }
 
 // ---------------------------------------------------------------------------

@@ -133,6 +133,9 @@ class TStartScanForm final : public QDialog {
   TRadioCell* NetworkRadio(int row, int column) const;
   std::string SerialComName(int row) const;
   int DefaultRowHeight() const;
+  // The width without a placement of its own: every column of both grids
+  // shows its header and cells whole.
+  int DefaultWidth() const;
 
   TProgSettings& settings_;
   TScanSettings& scanSettings_;

@@ -89,10 +89,10 @@ TEST_F(MainForm, MenusToolBarsAndTextsOfTheActions) {
 
 TEST_F(MainForm, WithoutPageOnlyTheFreeActionsAreEnabledAndLaterWindowsStayDisabledButVisible) {
   Form().UpdateActions();
-  for (A enabled : {A::OpenLogFile, A::Exit, A::Scan, A::About, A::MergeLogs})
+  for (A enabled : {A::OpenLogFile, A::Exit, A::Scan, A::About, A::MergeLogs, A::PrgSettings})
     EXPECT_TRUE(Form().Action(enabled)->isEnabled()) << MainActionInfo(enabled).Name;
   for (A disabled : {A::SaveLogFile, A::SaveAsLogFile, A::ClosePage, A::StartMeasuring, A::StopMeasuring,
-                     A::ZoomIn, A::PrgSettings, A::Help}) {
+                     A::ZoomIn, A::Help}) {
     EXPECT_FALSE(Form().Action(disabled)->isEnabled()) << MainActionInfo(disabled).Name;
     EXPECT_TRUE(Form().Action(disabled)->isVisible()) << MainActionInfo(disabled).Name;
   }

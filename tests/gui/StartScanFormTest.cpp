@@ -8,6 +8,7 @@
 #include "platform/MainThreadDispatcher.h"
 #include "acquisition/ScanManager.h"
 #include "tests/acquisition/ScriptedLinks.h"
+#include "shell/ScanGridCell.h"
 #include "shell/StartScanForm.h"
 #include "acquisition/ScanSettings.h"
 
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -381,13 +383,16 @@ TEST_F(StartScanFormTest, LayoutFollowsTheWindowSize) {
   f.show();
   f.resize(800, 500);
   const QTableWidget* serial = f.SerialGrid();
-  const int rest = serial->viewport()->width() - 210;
+  const int port = ColumnNeed(*serial, Form::scPort, 70);
+  const int address = ColumnNeed(*serial, Form::scAddress, 70);
+  const int baudrate = ColumnNeed(*serial, Form::scBaudrate, 70);
+  const int rest = serial->viewport()->width() - port - address - baudrate;
   EXPECT_GT(rest, 100);
-  EXPECT_EQ(serial->columnWidth(Form::scPort), 70);
+  EXPECT_EQ(serial->columnWidth(Form::scPort), port);
   EXPECT_EQ(serial->columnWidth(Form::scMode), rest / 2 + 23);
-  EXPECT_EQ(serial->columnWidth(Form::scProtocol), rest / 2 - 27);
-  EXPECT_EQ(serial->columnWidth(Form::scAddress), 70);
-  EXPECT_EQ(serial->columnWidth(Form::scBaudrate), 70);
+  EXPECT_EQ(serial->columnWidth(Form::scProtocol), rest - (rest / 2 + 23) - 4);
+  EXPECT_EQ(serial->columnWidth(Form::scAddress), address);
+  EXPECT_EQ(serial->columnWidth(Form::scBaudrate), baudrate);
   EXPECT_EQ(serial->rowHeight(0), 3 * serial->verticalHeader()->defaultSectionSize() - 3);
   EXPECT_EQ(serial->horizontalHeader()->height(), serial->verticalHeader()->defaultSectionSize() * 3 / 2);
   EXPECT_GE(f.minimumWidth(), 500);
@@ -398,10 +403,45 @@ TEST_F(StartScanFormTest, LayoutFollowsTheWindowSize) {
   n.show();
   n.resize(760, 480);
   const QTableWidget* network = n.NetworkGrid();
-  EXPECT_EQ(network->columnWidth(Form::ncIp), 140);
-  EXPECT_EQ(network->columnWidth(Form::ncPort), 70);
-  EXPECT_EQ(network->columnWidth(Form::ncMode), (network->viewport()->width() - 210) / 2);
-  EXPECT_EQ(network->columnWidth(Form::ncProtocol), (network->viewport()->width() - 210) / 2);
+  const int ip = ColumnNeed(*network, Form::ncIp, 140);
+  const int networkPort = ColumnNeed(*network, Form::ncPort, 70);
+  EXPECT_EQ(network->columnWidth(Form::ncIp), ip);
+  EXPECT_EQ(network->columnWidth(Form::ncPort), networkPort);
+  EXPECT_EQ(network->columnWidth(Form::ncMode), (network->viewport()->width() - ip - networkPort) / 2);
+  EXPECT_EQ(network->columnWidth(Form::ncProtocol), (network->viewport()->width() - ip - networkPort) / 2);
+}
+
+// A new user's window (no placement yet) shows every column of both grids
+// whole: each as wide as its header text and its cells, all within the grid.
+TEST_F(StartScanFormTest, AtItsDefaultSizeEveryColumnShowsItsHeaderAndCellsWhole) {
+  for (const bool networkPage : {false, true}) {
+    SCOPED_TRACE(networkPage ? "network page" : "serial page");
+    program.folder.Write("INIFiles/Quorta.ini", "");  // no placement of the last round
+    Form& f = Open(networkPage ? "[10.0.0.5]\nMode=1\nProtocol=4\n[10.0.0.6]\nMode=1\n" : "[COM3]\nMode=1\n",
+                   {3, 4});
+    ASSERT_FALSE(TIniFile(program.settings->IniFileName()).ValueExists(Form::kFormName, "Width"));
+    ASSERT_EQ(f.NetworkPageActive(), networkPage);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QTableWidget* grid = networkPage ? f.NetworkGrid() : f.SerialGrid();
+    ASSERT_GT(grid->rowCount(), 0);
+    int total = 0;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+      if (grid->isColumnHidden(column)) continue;
+      const int width = grid->columnWidth(column);
+      total += width;
+      const QString title = grid->horizontalHeaderItem(column)->text();
+      EXPECT_GE(width, grid->horizontalHeader()->sectionSizeHint(column)) << title.toStdString();
+      EXPECT_GT(width, grid->horizontalHeader()->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+      for (int row = 0; row < grid->rowCount(); ++row) {
+        if (const QWidget* cell = grid->cellWidget(row, column)) {
+          EXPECT_GE(width, cell->sizeHint().width()) << title.toStdString() << " row " << row;
+        }
+      }
+    }
+    EXPECT_LE(total, grid->viewport()->width()) << "no column is cut off at the right";
+    f.close();
+  }
 }
 
 TEST_F(StartScanFormTest, ModalRunEndsThroughMainWindow) {

@@ -31,3 +31,11 @@ target_link_libraries(gui_web_update_tests PRIVATE Qt6::Network)
 if(TARGET quorta-sim)
   quorta_gui_test(gui_gateway_tests GatewayFormsTest.cpp ${PROJECT_SOURCE_DIR}/tests/acquisition/ScriptedLinks.cpp)
 endif()
+# The program settings, comment and file properties windows, and what a new
+# user finds at the first start.
+quorta_gui_test(gui_settings_tests SettingsFormTest.cpp CommentFilePropFormTest.cpp FirstStartTest.cpp)
+# Draws those three windows for docs/ (scripts/settings-screenshots.sh).
+add_executable(quorta_settings_screens SettingsScreensTool.cpp)
+target_link_libraries(quorta_settings_screens PRIVATE quorta_gui)
+target_compile_definitions(quorta_settings_screens PRIVATE QUORTA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+quorta_warnings(quorta_settings_screens)

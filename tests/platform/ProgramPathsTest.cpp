@@ -86,6 +86,23 @@ TEST(ProgramPathsUnit, SeedingCopiesMissingShippedFilesOnce) {
   EXPECT_TRUE(FolderExists(paths.DefaultExportFolder()));
 }
 
+TEST(ProgramPathsUnit, DefaultFoldersAreCreatedWhenMissingAndKeptWhenThere) {
+  TempDir program;
+  const TProgramPaths paths(program.Path());
+  program.Write("Data/old.dat", "kept");
+  ASSERT_TRUE(paths.CreateDefaultFolders());
+  EXPECT_TRUE(FolderExists(paths.DefaultExportFolder()));
+  EXPECT_EQ(program.Read("Data/old.dat"), "kept");
+  ASSERT_TRUE(paths.CreateDefaultFolders()) << "a second call finds both";
+
+  // A file where the folder should be: reported, and left alone.
+  TempDir blocked;
+  blocked.Write("Export", "not a folder");
+  EXPECT_FALSE(TProgramPaths(blocked.Path()).CreateDefaultFolders());
+  EXPECT_EQ(blocked.Read("Export"), "not a folder");
+  EXPECT_TRUE(FolderExists(blocked.File("Data")));
+}
+
 TEST(ProgramPathsUnit, XdgRootFollowsTheEnvironment) {
   {
     const ScopedEnv env("XDG_DATA_HOME", "/x/data");
