@@ -7,7 +7,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/bench-datafiles}"
+build="${1:-$root/build/default}"
 work="$(mktemp -d /tmp/quorta-bench-datafiles-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
@@ -19,8 +19,8 @@ if ! "$python" -c 'import pandas' 2>/dev/null; then
   if [ "$(id -u)" -eq 0 ]; then apt-get install -y python3-pandas >/dev/null; else sudo apt-get install -y python3-pandas >/dev/null; fi
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORTA_BUILD_BENCH=ON -DQUORTA_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null  # g++ 12 misreports string copies at -O3
+# The optimized build of the default preset (g++ 12 misreports copies at -O3).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORTA_BUILD_BENCH=ON >/dev/null
 ninja -C "$build" datafile_bench >/dev/null
 bench="$build/bench/datafile_bench"
 
