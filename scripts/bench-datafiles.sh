@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Loads generated own data files (1,000,000 rows x 16 channels and
 # 65,534 rows x 32 channels) through ReadHeader + LoadData and compares the
-# time with pandas.read_csv on the same files.
+# time with pandas.read_csv on the same files and with the plain read of the
+# file (cat > /dev/null, the floor of any reader); the load on one thread
+# shows what the chunks on every processor bring.
 #
 #   scripts/bench-datafiles.sh [build folder]
 set -euo pipefail
@@ -30,6 +32,16 @@ run() {
   "$bench" generate "$file" "$rows" "$channels"
   # Page cache warm for both readers.
   cat "$file" >/dev/null
+  local floor_seconds
+  floor_seconds="$("$python" - "$file" <<'PY'
+import subprocess, sys, time
+start = time.perf_counter()
+subprocess.run(["cat", sys.argv[1]], stdout=subprocess.DEVNULL, check=True)
+print(f"{time.perf_counter() - start:.3f}")
+PY
+)"
+  echo "cat > /dev/null: seconds=$floor_seconds"
+  echo "quorta, one thread: $("$bench" load "$file" 1)"
   local ours
   ours="$("$bench" load "$file")"
   echo "quorta: $ours"
@@ -50,7 +62,7 @@ PY
   local pandas_cpu="${pandas_seconds#* }"
   pandas_seconds="${pandas_seconds% *}"
   echo "pandas: seconds=$pandas_seconds cpu_seconds=$pandas_cpu"
-  "$python" -c "print(f'ratio pandas/quorta: wall {float($pandas_seconds) / float($ours_seconds):.1f}, cpu {float($pandas_cpu) / float($ours_cpu):.1f}')"
+  "$python" -c "print(f'ratio pandas/quorta: wall {float($pandas_seconds) / float($ours_seconds):.1f}, cpu {float($pandas_cpu) / float($ours_cpu):.1f}; quorta/cat: wall {float($ours_seconds) / float($floor_seconds):.1f}')"
 }
 
 run 1000000 16

@@ -115,6 +115,14 @@ void TFileLines::ReleaseBytes(std::size_t begin, std::size_t end) const {
   if (to > from) madvise(static_cast<char*>(map_) + from, to - from, MADV_DONTNEED);
 }
 
+void TFileLines::MapBytes(std::size_t begin, std::size_t end) const {
+  if (!map_ || begin >= end || end > mapSize_) return;
+  const std::size_t page = PageSize();
+  const std::size_t from = begin / page * page;
+  // Older kernels do not know the advice; the reads then fault as usual.
+  madvise(static_cast<char*>(map_) + from, end - from, MADV_POPULATE_READ);
+}
+
 void TFileLines::ReleaseBefore(std::size_t index) {
   if (!map_ || index == 0 || index > ends_.size()) return;
   const std::size_t offset = static_cast<std::size_t>(ends_[index - 1]);

@@ -48,6 +48,9 @@ class TFileLines {
   // The same for the pages wholly inside the bytes [begin, end), without
   // any bookkeeping: threads may release disjoint ranges at the same time.
   void ReleaseBytes(std::size_t begin, std::size_t end) const;
+  // Maps the pages of the bytes [begin, end) of a mapped file in one go
+  // rather than a page fault every few pages, ahead of a read of them.
+  void MapBytes(std::size_t begin, std::size_t end) const;
 
   void Clear();
 

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -38,6 +40,22 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
+}
+
+// `rows` elements in fresh storage of that size. Large storage asks for huge
+// pages before it is first touched: a load of a large file otherwise spends
+// much of its time mapping small pages one by one.
+template <typename T>
+void SizeForFill(std::vector<T>& storage, std::size_t rows) {
+  std::vector<T>().swap(storage);
+  storage.reserve(rows);
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(storage.data());
+  const std::uintptr_t end = begin + rows * sizeof(T);
+  const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t to = end & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  storage.resize(rows);
 }
 
 // Exactly `rows` elements in storage of exactly that size.
@@ -378,16 +396,16 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   // The columns are allocated once, at their size; the shown arrays share
   // them once they are filled.
   const std::size_t rows = reader.RowCount();
-  storedTimes_.Own().resize(rows);
-  storedIndexes_.Own().resize(rows);
-  storedComments_.Own().resize(rows);
+  SizeForFill(storedTimes_.Own(), rows);
+  SizeForFill(storedIndexes_.Own(), rows);
+  SizeForFill(storedComments_.Own(), rows);
   std::vector<double*> columns(storedValues_.size());
   for (std::size_t c = 0; c < storedValues_.size(); ++c) {
     auto& storage = storedValues_[c].Own();
-    storage.resize(rows);
+    SizeForFill(storage, rows);
     columns[c] = storage.data();
   }
-  rowLines_.resize(rows);
+  SizeForFill(rowLines_, rows);
   TOwnRowsTarget target;
   target.Times = storedTimes_.Own().data();
   target.Indexes = storedIndexes_.Own().data();

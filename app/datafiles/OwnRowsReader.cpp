@@ -76,6 +76,7 @@ std::size_t TOwnRowsReader::CountChunkRows(const TLineChunk& chunk) const {
 bool TOwnRowsReader::CountRows(const TProgress& progress) {
   const bool done = ForEachChunk(
       [this](std::size_t k) {
+        MapChunk(chunks_[k]);
         chunkRows_[k] = CountChunkRows(chunks_[k]);
         ReleaseChunk(chunks_[k]);
       },
@@ -117,10 +118,15 @@ bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& pro
   if (target.Values.size() != static_cast<std::size_t>(plan_.ChannelCount)) return false;
   return ForEachChunk(
       [&](std::size_t k) {
+        MapChunk(chunks_[k]);
         ReadChunkRows(chunks_[k], chunkFirstRow_[k], target);
         ReleaseChunk(chunks_[k]);
       },
       progress);
+}
+
+void TOwnRowsReader::MapChunk(const TLineChunk& chunk) const {
+  lines_.MapBytes(lines_.LineBegin(chunk.FirstLine), lines_.LineBegin(chunk.EndLine));
 }
 
 void TOwnRowsReader::ReleaseChunk(const TLineChunk& chunk) const {

@@ -76,6 +76,8 @@ class TOwnRowsReader {
   void ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow, const TOwnRowsTarget& target) const;
   // Runs work(k) for every chunk k on the workers, reporting after each.
   bool ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress);
+  // Maps a chunk's pages before a pass reads it.
+  void MapChunk(const TLineChunk& chunk) const;
   // Gives back the mapped pages of a chunk once a pass is done with it.
   void ReleaseChunk(const TLineChunk& chunk) const;
 

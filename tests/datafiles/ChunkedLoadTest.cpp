@@ -233,6 +233,25 @@ TEST(ChunkedLoadTest, ChunkBordersMoveToTheNextLineStart) {
   }
 }
 
+TEST(ChunkedLoadTest, SeparatorsAreCountedAtEveryPlaceOfALine) {
+  // Lines of every length up to a few words, the separator at random
+  // places among bytes of every value (also those with the top bit set).
+  std::mt19937 random(11);
+  for (const char separator : {'\t', ';', ','}) {
+    for (int length = 0; length < 40; ++length) {
+      std::string line;
+      std::size_t expected = 0;
+      for (int i = 0; i < length; ++i) {
+        const bool isSeparator = random() % 3 == 0;
+        const char c = isSeparator ? separator : static_cast<char>(random() % 256);
+        line.push_back(c);
+        expected += c == separator ? 1 : 0;
+      }
+      EXPECT_EQ(CountSeparators(line, separator, separator), expected) << "length " << length;
+    }
+  }
+}
+
 TEST(ChunkedLoadTest, RandomShapesReadAsTheirRowsWhateverTheChunks) {
   const TLoadSplit splits[] = {kSequential, {1, 2}, {2, 3}, {5, 2}, {17, 3}, {64, 2}, {333, 4}, {4096, 2}};
   for (unsigned seed = 1; seed <= 60; ++seed) {
