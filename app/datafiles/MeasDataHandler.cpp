@@ -9,13 +9,12 @@
 #include "datafiles/DataFileStream.h"
 #include "datafiles/OwnRowsReader.h"
 #include "datafiles/RecordingXml.h"
+#include "platform/HugePages.h"
 #include "platform/NumberText.h"
 #include "settings/ProgSettings.h"
 #include "devices/DeviceList.h"
 
 #include <fmt/format.h>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,19 +41,13 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-// `rows` elements in fresh storage of that size. Large storage asks for huge
-// pages before it is first touched: a load of a large file otherwise spends
-// much of its time mapping small pages one by one.
+// `rows` elements in fresh storage of that size, on huge pages where the
+// system has them.
 template <typename T>
 void SizeForFill(std::vector<T>& storage, std::size_t rows) {
   std::vector<T>().swap(storage);
   storage.reserve(rows);
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(storage.data());
-  const std::uintptr_t end = begin + rows * sizeof(T);
-  const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t to = end & ~(kHugePage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  AdviseHugePages(storage.data(), rows * sizeof(T));
   storage.resize(rows);
 }
 
