@@ -3,8 +3,10 @@
 //   datafile_bench generate FILE ROWS CHANNELS [DAY]
 //                                    writes a recording's file starting DAY
 //                                    days after 1 January 2024
-//   datafile_bench load FILE         ReadHeader + LoadData, then prints one
-//                                    line of figures
+//   datafile_bench load FILE [WORKERS]
+//                                    ReadHeader + LoadData (on WORKERS
+//                                    threads, default one per processor),
+//                                    then prints one line of figures
 //   datafile_bench merge A B OUT     the merge thread joins A and B into OUT
 //   datafile_bench floor A B OUT     the floor of a merge: A and B loaded by
 //                                    the page's loader, their rows written
@@ -106,12 +108,15 @@ long PeakResidentKb() {
   return -1;
 }
 
-int Load(const std::string& path) {
+int Load(const std::string& path, unsigned workers) {
   char folder[] = "/tmp/quorta-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   TConsoleUserInterface ui(false, true);
   TProgSettings settings(TProgramPaths(folder), ui, [](std::string_view, std::string_view) { return false; });
   TMeasDataHandler handler(settings);
+  TLoadSplit split;
+  split.Workers = workers;
+  handler.SetLoadSplit(split);
 
   THRTimer timer;
   const double start = timer.ElapsedMs();
@@ -234,10 +239,11 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "generate" && (argc == 5 || argc == 6))
     return Generate(argv[2], std::atol(argv[3]), std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 0);
-  if (mode == "load" && argc == 3) return Load(argv[2]);
+  if (mode == "load" && (argc == 3 || argc == 4))
+    return Load(argv[2], argc == 4 ? static_cast<unsigned>(std::atoi(argv[3])) : 0u);
   if (mode == "merge" && argc == 5) return Merge(argv[2], argv[3], argv[4]);
   if (mode == "floor" && argc == 5) return Floor(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: %s generate FILE ROWS CHANNELS [DAY] | load FILE | merge A B OUT | floor A B OUT\n",
+  std::fprintf(stderr, "usage: %s generate FILE ROWS CHANNELS [DAY] | load FILE [WORKERS] | merge A B OUT | floor A B OUT\n",
                argv[0]);
   return 2;
 }

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   std::printf("series                  %d\n", plot->graphCount());
   std::printf("fill (series + grid)    %8.1f ms\n", fill);
   std::printf("first redraw            %8.1f ms\n", firstRedraw);
+  std::printf("fill to first paint     %8.1f ms\n", fill + firstRedraw);
   std::printf("redraw (median of 7)    %8.1f ms\n", Median(redraws));
   std::printf("zoom step + redraw      %8.1f ms (median of 8)\n", Median(zooms));
   std::printf("grid jump + repaint     %8.1f ms (median of 7)\n", Median(gridJumps));

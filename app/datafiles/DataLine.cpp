@@ -43,10 +43,12 @@ std::string_view ColumnMask(const std::string& settingsText) {
 // Plain decimals ("-12345.67", "3,5"), the usual content of a value field,
 // are read directly: an integer of at most 15 digits divided by a power of
 // ten is rounded correctly, so the result is that of the general reader.
-bool ReadPlainDecimal(const char* p, const char* end, double& value) {
+// Reads from p up to the first byte that cannot continue such a number and
+// returns where it stopped; nullptr when no plain decimal starts at p.
+const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const bool negative = *p == '-';
+  const bool negative = p != end && *p == '-';
   if (negative) ++p;
   std::uint64_t mantissa = 0;
   int digits = 0;
@@ -55,20 +57,22 @@ bool ReadPlainDecimal(const char* p, const char* end, double& value) {
   for (; p != end; ++p) {
     const char c = *p;
     if (IsDigit(c)) {
-      if (++digits > 15) return false;
+      if (++digits > 15) return nullptr;
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
       decimals += point ? 1 : 0;
     } else if ((c == '.' || c == ',') && !point) {
       point = true;
     } else {
-      return false;
+      break;
     }
   }
-  if (digits == 0) return false;
+  if (digits == 0) return nullptr;
   value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
   if (negative) value = -value;
-  return true;
+  return p;
 }
+
+bool ReadPlainDecimal(const char* p, const char* end, double& value) { return ScanPlainDecimal(p, end, value) == end; }
 
 double ParseWith(const char* begin, const char* end, char decimalPoint, bool& ok) {
   double value = 0;
@@ -142,8 +146,47 @@ std::string_view TFieldCursor::Next() {
   return rest_;
 }
 
+bool TFieldCursor::NextPlainDecimal(double& value) {
+  // A separator that could be a decimal point would end the number early.
+  if (done_ || separator1_ == '.' || separator1_ == ',' || separator2_ == '.' || separator2_ == ',') return false;
+  const char* begin = rest_.data();
+  const char* end = begin + rest_.size();
+  double read = 0;
+  const char* stop = ScanPlainDecimal(begin, end, read);
+  if (!stop) return false;
+  if (stop == end) {
+    done_ = true;
+  } else if (*stop == separator1_ || *stop == separator2_) {
+    rest_.remove_prefix(static_cast<std::size_t>(stop - begin) + 1);
+    ++passed_;
+  } else {
+    return false;
+  }
+  value = read;
+  return true;
+}
+
 std::size_t CountSeparators(std::string_view line, char separator1, char separator2) {
-  if (separator1 == separator2) return static_cast<std::size_t>(std::count(line.begin(), line.end(), separator1));
+  if (separator1 == separator2) {
+    // Eight bytes at a time: a byte of x is 0 where the line holds the
+    // separator, and `found` has the top bit of exactly those bytes set;
+    // the multiplication adds those bits up in the top byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(separator1);
+    const char* p = line.data();
+    std::size_t left = line.size();
+    std::size_t count = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t x = word ^ pattern;
+      const std::uint64_t found = ~(((x & kLow7) + kLow7) | x | kLow7);
+      count += static_cast<std::size_t>(((found >> 7) * kOnes) >> 56);
+    }
+    for (; left > 0; ++p, --left) count += *p == separator1 ? 1 : 0;
+    return count;
+  }
   std::size_t count = 0;
   for (const char c : line) count += (c == separator1 || c == separator2) ? 1 : 0;
   return count;
@@ -222,8 +265,12 @@ std::string_view ParseOwnLine(std::string_view line, const TColumnPlan& plan, bo
   // Every column of the plan is passed, also hidden ones after the last value
   // (a State column of a device without channels): what follows is the comment.
   for (const std::uint8_t read : plan.ReadColumn) {
-    const std::string_view field = fields.Next();
-    if (read && channel < values.size()) values[channel++] = ReadValueField(field);
+    if (read && channel < values.size()) {
+      double& value = values[channel++];
+      if (!fields.NextPlainDecimal(value)) value = ReadValueField(fields.Next());
+    } else {
+      fields.Next();
+    }
   }
   while (channel < values.size()) values[channel++] = -1;
   const std::string_view rest = fields.Rest();

@@ -32,6 +32,10 @@ class TFieldCursor {
   bool AtEnd() const { return done_; }
   // The next field (untrimmed); empty once the line is used up.
   std::string_view Next();
+  // The next field when it is a plain decimal number ("-12.5", "3,25") that
+  // ends at a separator or at the end of the line: its value, as
+  // ReadValueField gives it, and true. Otherwise false, and nothing is taken.
+  bool NextPlainDecimal(double& value);
   // What follows the fields taken so far.
   std::string_view Rest() const { return done_ ? std::string_view() : rest_; }
   // Separators passed by Next so far.

@@ -102,6 +102,27 @@ std::string_view TFileLines::Line(std::size_t index) const {
   return {data_ + begin, end - begin};
 }
 
+std::size_t TFileLines::LineBegin(std::size_t index) const {
+  if (index >= ends_.size()) return size_;
+  return index == 0 ? 0 : static_cast<std::size_t>(ends_[index - 1]) + 1;
+}
+
+void TFileLines::ReleaseBytes(std::size_t begin, std::size_t end) const {
+  if (!map_ || end > mapSize_) return;
+  const std::size_t page = PageSize();
+  const std::size_t from = (begin + page - 1) / page * page;
+  const std::size_t to = end / page * page;
+  if (to > from) madvise(static_cast<char*>(map_) + from, to - from, MADV_DONTNEED);
+}
+
+void TFileLines::MapBytes(std::size_t begin, std::size_t end) const {
+  if (!map_ || begin >= end || end > mapSize_) return;
+  const std::size_t page = PageSize();
+  const std::size_t from = begin / page * page;
+  // Older kernels do not know the advice; the reads then fault as usual.
+  madvise(static_cast<char*>(map_) + from, end - from, MADV_POPULATE_READ);
+}
+
 void TFileLines::ReleaseBefore(std::size_t index) {
   if (!map_ || index == 0 || index > ends_.size()) return;
   const std::size_t offset = static_cast<std::size_t>(ends_[index - 1]);

@@ -37,11 +37,20 @@ class TFileLines {
   std::string_view Line(std::size_t index) const;
   // Every byte of the file.
   std::string_view Text() const { return {data_, size_}; }
+  // Offset of a line's first byte; the size of the text for an index at or
+  // past the end.
+  std::size_t LineBegin(std::size_t index) const;
 
   // The caller will not look at the lines before `index` for a while: their
   // pages of a mapped file may leave the process's memory (the page cache
   // keeps them; reading them again maps them back).
   void ReleaseBefore(std::size_t index);
+  // The same for the pages wholly inside the bytes [begin, end), without
+  // any bookkeeping: threads may release disjoint ranges at the same time.
+  void ReleaseBytes(std::size_t begin, std::size_t end) const;
+  // Maps the pages of the bytes [begin, end) of a mapped file in one go
+  // rather than a page fault every few pages, ahead of a read of them.
+  void MapBytes(std::size_t begin, std::size_t end) const;
 
   void Clear();
 

@@ -7,7 +7,9 @@
 #include "linkcommon/Cp1252.h"
 #include "datafiles/DataLine.h"
 #include "datafiles/DataFileStream.h"
+#include "datafiles/OwnRowsReader.h"
 #include "datafiles/RecordingXml.h"
+#include "platform/HugePages.h"
 #include "platform/NumberText.h"
 #include "settings/ProgSettings.h"
 #include "devices/DeviceList.h"
@@ -37,6 +39,16 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
+}
+
+// `rows` elements in fresh storage of that size, on huge pages where the
+// system has them.
+template <typename T>
+void SizeForFill(std::vector<T>& storage, std::size_t rows) {
+  std::vector<T>().swap(storage);
+  storage.reserve(rows);
+  AdviseHugePages(storage.data(), rows * sizeof(T));
+  storage.resize(rows);
 }
 
 // Exactly `rows` elements in storage of exactly that size.
@@ -257,10 +269,9 @@ int TMeasDataHandler::LoadRecording(TFileDataRec& rec, const TDeviceList& device
 }
 
 int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines) {
-  enum class Kind { Own, Tembic, Dud };
-  const Kind kind = rec.IsTembicFile ? Kind::Tembic : rec.IsDudFile ? Kind::Dud : Kind::Own;
+  if (!rec.IsTembicFile && !rec.IsDudFile) return LoadOwnLines(rec, devices, lines);
+  const bool dud = rec.IsDudFile;
   TColumnPlan plan = MakeColumnPlan(devices);
-  plan.Separator = rec.Separator == ';' ? ';' : '\t';
   const int channels = plan.ChannelCount;
   const std::size_t first = static_cast<std::size_t>(std::max(rec.FirstDataLine, 0));
   const std::size_t total = lines.Count();
@@ -268,16 +279,11 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   // Logging units write a few unsettled lines at start; they are dropped
   // until the first line that is kept.
   const auto qualifies = [&](std::string_view line, bool& keptOne) {
-    switch (kind) {
-      case Kind::Own: return OwnLineQualifies(line, channels, plan.Separator);
-      case Kind::Tembic: return TembicLineQualifies(line, channels);
-      case Kind::Dud:
-        if (!DudLineQualifies(line)) return false;
-        if (!keptOne && DudLineIsStartupNoise(line)) return false;
-        keptOne = true;
-        return true;
-    }
-    return false;
+    if (!dud) return TembicLineQualifies(line, channels);
+    if (!DudLineQualifies(line)) return false;
+    if (!keptOne && DudLineIsStartupNoise(line)) return false;
+    keptOne = true;
+    return true;
   };
 
   // One pass. The rows grow as lines qualify rather than being allocated for
@@ -300,7 +306,6 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   std::vector<double*> columns(storedValues_.size());
   double* times = nullptr;
   double* indexes = nullptr;
-  std::vector<std::string>* comments = kind == Kind::Own ? &storedComments_.Own() : nullptr;
   std::size_t capacity = 0;
   const auto resizeRows = [&](std::size_t rows) {
     for (std::size_t c = 0; c < storedValues_.size(); ++c) {
@@ -312,7 +317,6 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
     SetRowCount(storedIndexes_.Own(), rows);
     times = storedTimes_.Own().data();
     indexes = storedIndexes_.Own().data();
-    if (comments) SetRowCount(*comments, rows);
     if (rows > rowLines_.capacity()) rowLines_.reserve(rows);
     capacity = rows;
   };
@@ -340,24 +344,15 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
       lines.ReleaseBefore(j);
     }
     const std::string_view line = lines.Line(j);
-    // Own lines are tested while they are parsed (one look at each byte):
-    // the separator count of OwnLineQualifies comes with the fields.
-    if (kind == Kind::Own ? linkcommon::Trim(line).empty() : !qualifies(line, keptOne)) continue;
+    if (!qualifies(line, keptOne)) continue;
     const auto number = static_cast<std::int32_t>(row + 1);
     TDateTime time = 0;
-    std::string_view comment;
-    switch (kind) {
-      case Kind::Own: {
-        std::size_t separators = 0;
-        comment = ParseOwnLine(line, plan, rec.HasTimeStamps, number, dates, time, values, &separators);
-        if (separators < static_cast<std::size_t>(channels)) continue;
-        break;
-      }
-      case Kind::Tembic: ParseTembicLine(line, time, values); break;
-      case Kind::Dud: ParseDudLine(line, plan, rec.HasTimeStamps, number, dates, time, values); break;
+    if (dud) {
+      ParseDudLine(line, plan, rec.HasTimeStamps, number, dates, time, values);
+    } else {
+      ParseTembicLine(line, time, values);
     }
     if (row == capacity) grow(row, static_cast<std::size_t>(line.data() - text));
-    if (!comment.empty()) (*comments)[row] = linkcommon::AnyTextToUtf8(comment);
     times[row] = time;
     indexes[row] = number;
     for (std::size_t c = 0; c < values.size(); ++c) columns[c][row] = values[c];
@@ -368,7 +363,52 @@ int TMeasDataHandler::LoadLines(TFileDataRec& rec, const TDeviceList& devices, T
   if (row < capacity) resizeRows(row);
   if (rowLines_.size() < rowLines_.capacity()) rowLines_.shrink_to_fit();
   rec.RecordCount = static_cast<std::int32_t>(row);
-  if (kind == Kind::Own && rec.AnnouncedRecordCount >= 0 && rec.AnnouncedRecordCount != rec.RecordCount) {
+  ShareStoredAsShown();
+  ownProgress_.store(100);
+  return 0;
+}
+
+int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines) {
+  TColumnPlan plan = MakeColumnPlan(devices);
+  plan.Separator = rec.Separator == ';' ? ';' : '\t';
+  const std::size_t first = static_cast<std::size_t>(std::max(rec.FirstDataLine, 0));
+  TOwnRowsReader reader(lines, first, plan, rec.HasTimeStamps, CurrentYear(), loadSplit_);
+  const std::size_t lineCount = reader.LineCount();
+  if (lineCount > static_cast<std::size_t>(INT32_MAX)) return 1;
+  AllocateRows(0, plan.ChannelCount);
+  ownProgress_.store(50);
+  // Counting is quick next to parsing: a tenth of the way.
+  const auto progressFrom = [this, lineCount](int start, int span) {
+    return [this, lineCount, start, span](std::size_t linesDone) {
+      ownProgress_.store(start + static_cast<int>(static_cast<std::size_t>(span) * linesDone / std::max<std::size_t>(lineCount, 1)));
+      return !aborted_.load();
+    };
+  };
+  if (aborted_.load() || !reader.CountRows(progressFrom(50, 5))) return 1;
+
+  // The columns are allocated once, at their size; the shown arrays share
+  // them once they are filled.
+  const std::size_t rows = reader.RowCount();
+  SizeForFill(storedTimes_.Own(), rows);
+  SizeForFill(storedIndexes_.Own(), rows);
+  SizeForFill(storedComments_.Own(), rows);
+  std::vector<double*> columns(storedValues_.size());
+  for (std::size_t c = 0; c < storedValues_.size(); ++c) {
+    auto& storage = storedValues_[c].Own();
+    SizeForFill(storage, rows);
+    columns[c] = storage.data();
+  }
+  SizeForFill(rowLines_, rows);
+  TOwnRowsTarget target;
+  target.Times = storedTimes_.Own().data();
+  target.Indexes = storedIndexes_.Own().data();
+  target.Values = columns;
+  target.Comments = storedComments_.Own().data();
+  target.LineNumbers = rowLines_.data();
+  if (!reader.ReadRows(target, progressFrom(55, 45))) return 1;
+
+  rec.RecordCount = static_cast<std::int32_t>(rows);
+  if (rec.AnnouncedRecordCount >= 0 && rec.AnnouncedRecordCount != rec.RecordCount) {
     loadNote_ = settings_.GetText(5111) + " " + std::to_string(rec.RecordCount) + " / " +
                 std::to_string(rec.AnnouncedRecordCount);
     if (OnProgressMessage) OnProgressMessage(loadNote_, 1);

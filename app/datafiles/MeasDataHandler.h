@@ -16,6 +16,7 @@
 #include "datafiles/FileHandling.h"
 #include "datafiles/FileLines.h"
 #include "datafiles/MeasuringValue.h"
+#include "datafiles/OwnRowsReader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -184,6 +185,8 @@ class TMeasDataHandler {
   // Turns the data lines into the stored arrays (then CopyStoredToShown).
   // Returns 1 when aborted or when the kind of file cannot be read here.
   int LoadData(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
+  // How LoadData splits an own file among threads.
+  void SetLoadSplit(TLoadSplit split) { loadSplit_ = split; }
   void UpdateFileTimes(TFileDataRec& rec) const;
   // What the last LoadData has to say beyond success or failure: a sensor
   // log recording shorter than its header announces, or why one could not
@@ -289,6 +292,7 @@ class TMeasDataHandler {
   void ShareStoredAsShown();
   void LoadDeviceViewSettingLines();
   int LoadLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
+  int LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices, TFileLines& lines);
   int LoadRecording(TFileDataRec& rec, const TDeviceList& devices, const TFileLines& lines);
   std::string DevicesFileName() const;
   int DataRow(int gridRow) const;
@@ -321,6 +325,7 @@ class TMeasDataHandler {
   TRowLines rowLines_;
   std::vector<std::string> deviceSettingLines_;
   std::string loadNote_;
+  TLoadSplit loadSplit_;
 };
 
 }  // namespace quorta::core

@@ -12,6 +12,7 @@
 #include "shell/DeviceTreeFrame.h"
 #include "datafiles/FileHandling.h"
 #include "shell/GifWriter.h"
+#include "platform/HugePages.h"
 #include "settings/ProgSettings.h"
 #include "devices/DeviceList.h"
 
@@ -30,8 +31,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace quorta::inline gui {
 
@@ -139,6 +145,29 @@ QSharedPointer<QCPGraphDataContainer> Envelope(const QCPGraphDataContainer& full
   }
   envelope->set(points, true);
   return envelope;
+}
+
+// Runs work(i) for i in [0, count) on every processor (the calling thread
+// included); the calls must touch nothing shared but what is theirs.
+void ForEachOnAllProcessors(int count, const std::function<void(int)>& work) {
+  std::atomic<int> next{0};
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  const auto run = [&] {
+    try {
+      for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
+    } catch (...) {
+      const std::lock_guard lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+      next.store(count);
+    }
+  };
+  const int helpers = std::min(count, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) - 1;
+  std::vector<std::thread> threads;
+  for (int h = 0; h < helpers; ++h) threads.emplace_back(run);
+  run();
+  for (auto& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -642,9 +671,11 @@ QSharedPointer<QCPGraphDataContainer> TDataFrame::FullData(int series) const {
 }
 
 void TDataFrame::RebuildEnvelopes() {
-  for (auto& entry : seriesData_) {
-    entry->envelope = entry->full->size() > kEnvelopeAbove ? Envelope(*entry->full) : nullptr;
-  }
+  // Each series' envelope is its own: they are built side by side.
+  ForEachOnAllProcessors(static_cast<int>(seriesData_.size()), [this](int series) {
+    SeriesData& entry = *seriesData_[static_cast<std::size_t>(series)];
+    entry.envelope = entry.full->size() > kEnvelopeAbove ? Envelope(*entry.full) : nullptr;
+  });
   ChooseSeriesData();
 }
 
@@ -761,14 +792,30 @@ void TDataFrame::FillChart(bool incremental) {
     }
   } else {
     // One sorted container per series, filled once; the library samples it
-    // while drawing.
-    for (int g = 0; g < graphs; ++g) {
-      QVector<QCPGraphData> points(records);
-      for (int record = 0; record < records; ++record) {
-        points[record] = QCPGraphData(XValue(record), handler_.ShownValue(g, record));
+    // while drawing. The keys are worked out once for every series, and the
+    // series, each from its own column, are filled side by side.
+    std::vector<double> keys(static_cast<std::size_t>(records));
+    for (int record = 0; record < records; ++record) keys[static_cast<std::size_t>(record)] = XValue(record);
+    std::vector<QVector<QCPGraphData>> points(static_cast<std::size_t>(graphs));
+    const TChartValuesArray& columns = handler_.ShownValues();
+    ForEachOnAllProcessors(graphs, [&](int g) {
+      QVector<QCPGraphData> series;
+      series.reserve(records);
+      AdviseHugePages(series.constData(), static_cast<std::size_t>(records) * sizeof(QCPGraphData));
+      series.resize(records);
+      QCPGraphData* out = series.data();
+      const auto channel = static_cast<std::size_t>(g);
+      if (channel < columns.size() && columns[channel].Size() >= static_cast<std::size_t>(records)) {
+        const double* values = columns[channel].Values().data();
+        for (std::size_t record = 0; record < keys.size(); ++record) out[record] = {keys[record], values[record]};
+      } else {
+        for (int record = 0; record < records; ++record) {
+          out[record] = {keys[static_cast<std::size_t>(record)], handler_.ShownValue(g, record)};
+        }
       }
-      FullData(g)->set(std::move(points), true);
-    }
+      points[channel] = std::move(series);
+    });
+    for (int g = 0; g < graphs; ++g) FullData(g)->set(points[static_cast<std::size_t>(g)], true);
   }
   chartPoints_ = records;
   const bool drawAll = records < kDrawAllPointsBelow;

@@ -1,0 +1,168 @@
+#include "datafiles/OwnRowsReader.h"
+
+#include "linkcommon/Cp1252.h"
+#include "linkcommon/LinkText.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace quorta::inline core {
+namespace {
+
+// More threads than this only wait for the memory.
+constexpr unsigned kMostWorkers = 8;
+
+unsigned WorkersFor(unsigned asked) {
+  if (asked > 0) return asked;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+}
+
+}  // namespace
+
+std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_t first, std::size_t end,
+                                             std::size_t chunkBytes) {
+  std::vector<TLineChunk> chunks;
+  end = std::min(end, lines.Count());
+  chunkBytes = std::max<std::size_t>(chunkBytes, 1);
+  std::size_t line = first;
+  while (line < end) {
+    // The border falls chunkBytes after the chunk's start, mostly inside a
+    // line: the chunk ends with that line. The first line whose start lies
+    // at or past the border begins the next chunk.
+    const std::size_t begin = lines.LineBegin(line);
+    const std::size_t border = begin + std::min(chunkBytes, std::numeric_limits<std::size_t>::max() - begin);
+    std::size_t low = line + 1;
+    std::size_t high = end;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (lines.LineBegin(middle) < border) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    chunks.push_back({line, low});
+    line = low;
+  }
+  return chunks;
+}
+
+TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
+                               int currentYear, TLoadSplit split)
+    : lines_(lines),
+      plan_(plan),
+      hasTimeStamps_(hasTimeStamps),
+      currentYear_(currentYear),
+      workers_(WorkersFor(split.Workers)) {
+  const std::size_t total = lines.Count();
+  lineCount_ = first < total ? total - first : 0;
+  chunks_ = SplitLinesIntoChunks(lines, first, total, split.ChunkBytes);
+  chunkRows_.assign(chunks_.size(), 0);
+  chunkFirstRow_.assign(chunks_.size(), 0);
+}
+
+std::size_t TOwnRowsReader::CountChunkRows(const TLineChunk& chunk) const {
+  std::size_t rows = 0;
+  for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
+    rows += OwnLineQualifies(lines_.Line(j), plan_.ChannelCount, plan_.Separator) ? 1 : 0;
+  }
+  return rows;
+}
+
+bool TOwnRowsReader::CountRows(const TProgress& progress) {
+  const bool done = ForEachChunk(
+      [this](std::size_t k) {
+        MapChunk(chunks_[k]);
+        chunkRows_[k] = CountChunkRows(chunks_[k]);
+        ReleaseChunk(chunks_[k]);
+      },
+      progress);
+  if (!done) return false;
+  rowCount_ = 0;
+  for (std::size_t k = 0; k < chunks_.size(); ++k) {
+    chunkFirstRow_[k] = rowCount_;
+    rowCount_ += chunkRows_[k];
+  }
+  return true;
+}
+
+void TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow, const TOwnRowsTarget& target) const {
+  std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
+  TDateTimeFieldReader dates(currentYear_);
+  std::size_t row = firstRow;
+  for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
+    const std::string_view line = lines_.Line(j);
+    if (linkcommon::Trim(line).empty()) continue;
+    const auto number = static_cast<std::int32_t>(row + 1);
+    TDateTime time = 0;
+    std::size_t separators = 0;
+    const std::string_view comment =
+        ParseOwnLine(line, plan_, hasTimeStamps_, number, dates, time, values, &separators);
+    // The separators counted while parsing decide as OwnLineQualifies did
+    // in the first pass.
+    if (separators < static_cast<std::size_t>(plan_.ChannelCount)) continue;
+    if (!comment.empty()) target.Comments[row] = linkcommon::AnyTextToUtf8(comment);
+    target.Times[row] = time;
+    target.Indexes[row] = number;
+    for (std::size_t c = 0; c < values.size(); ++c) target.Values[c][row] = values[c];
+    target.LineNumbers[row] = static_cast<std::int32_t>(j);
+    ++row;
+  }
+}
+
+bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& progress) {
+  if (target.Values.size() != static_cast<std::size_t>(plan_.ChannelCount)) return false;
+  return ForEachChunk(
+      [&](std::size_t k) {
+        MapChunk(chunks_[k]);
+        ReadChunkRows(chunks_[k], chunkFirstRow_[k], target);
+        ReleaseChunk(chunks_[k]);
+      },
+      progress);
+}
+
+void TOwnRowsReader::MapChunk(const TLineChunk& chunk) const {
+  lines_.MapBytes(lines_.LineBegin(chunk.FirstLine), lines_.LineBegin(chunk.EndLine));
+}
+
+void TOwnRowsReader::ReleaseChunk(const TLineChunk& chunk) const {
+  lines_.ReleaseBytes(lines_.LineBegin(chunk.FirstLine), lines_.LineBegin(chunk.EndLine));
+}
+
+bool TOwnRowsReader::ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  std::mutex reportMutex;
+  std::size_t linesDone = 0;
+  std::exception_ptr failure;
+  const auto run = [&] {
+    try {
+      while (!stopped.load()) {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= chunks_.size()) return;
+        work(k);
+        const std::lock_guard lock(reportMutex);
+        linesDone += chunks_[k].EndLine - chunks_[k].FirstLine;
+        if (progress && !progress(linesDone)) stopped.store(true);
+      }
+    } catch (...) {
+      const std::lock_guard lock(reportMutex);
+      if (!failure) failure = std::current_exception();
+      stopped.store(true);
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t helperCount = std::min<std::size_t>(workers_, chunks_.size()) - (chunks_.empty() ? 0 : 1);
+  helpers.reserve(helperCount);
+  for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(run);
+  run();
+  for (auto& helper : helpers) helper.join();
+  if (failure) std::rethrow_exception(failure);
+  return !stopped.load();
+}
+
+}  // namespace quorta::core

@@ -1,0 +1,97 @@
+#pragma once
+// The data lines of an own file turned into rows on several threads.
+//
+// The lines after the header are split into chunks of about a given number
+// of bytes; a border that falls inside a line moves to the start of the next
+// line, so every line belongs to exactly one chunk. A first pass counts the
+// rows of each chunk (the lines that OwnLineQualifies), so that the caller
+// allocates its columns once and exactly; a second pass parses each chunk
+// straight into its rows of those columns. Both passes give the chunks to the
+// workers in file order and report after each chunk; a report that answers
+// false stops the pass (an abort).
+//
+// The rows are those of a reading line after line: the same rows, numbers,
+// values and comments, whatever the chunk size and the number of workers.
+
+#include "datafiles/DataLine.h"
+#include "datafiles/FileLines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorta::inline core {
+
+// Lines [FirstLine, EndLine) of a file.
+struct TLineChunk {
+  std::size_t FirstLine = 0;
+  std::size_t EndLine = 0;
+};
+
+// The lines [first, end) in chunks of about chunkBytes bytes (at least one
+// line each), in file order; none for an empty range.
+std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_t first, std::size_t end,
+                                             std::size_t chunkBytes);
+
+// How a load splits its work.
+struct TLoadSplit {
+  std::size_t ChunkBytes = std::size_t{4} << 20;
+  // Threads that parse, the calling one included; 0: one per processor.
+  unsigned Workers = 0;
+};
+
+// Where the parsed rows go: arrays of RowCount() elements each.
+struct TOwnRowsTarget {
+  double* Times = nullptr;
+  double* Indexes = nullptr;
+  std::span<double* const> Values;  // one array per channel of the plan
+  std::string* Comments = nullptr;
+  std::int32_t* LineNumbers = nullptr;  // the file line of each row
+};
+
+class TOwnRowsReader {
+ public:
+  // Lines done so far in the running pass, counted over all chunks; called
+  // from the worker threads (one at a time); false stops the pass.
+  using TProgress = std::function<bool(std::size_t linesDone)>;
+
+  // `lines` and `plan` must outlive the reader. The data lines start at
+  // `first`. Without time stamps a row's time is its number (1 on).
+  TOwnRowsReader(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
+                 int currentYear, TLoadSplit split = {});
+
+  std::size_t LineCount() const { return lineCount_; }
+  // The first pass; false when stopped.
+  bool CountRows(const TProgress& progress);
+  // After CountRows.
+  std::size_t RowCount() const { return rowCount_; }
+  // The second pass; false when stopped (the rows are then partly filled).
+  bool ReadRows(const TOwnRowsTarget& target, const TProgress& progress);
+
+ private:
+  std::size_t CountChunkRows(const TLineChunk& chunk) const;
+  void ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow, const TOwnRowsTarget& target) const;
+  // Runs work(k) for every chunk k on the workers, reporting after each.
+  bool ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress);
+  // Maps a chunk's pages before a pass reads it.
+  void MapChunk(const TLineChunk& chunk) const;
+  // Gives back the mapped pages of a chunk once a pass is done with it.
+  void ReleaseChunk(const TLineChunk& chunk) const;
+
+  const TFileLines& lines_;
+  const TColumnPlan& plan_;
+  bool hasTimeStamps_;
+  int currentYear_;
+  unsigned workers_;
+  std::size_t lineCount_ = 0;
+  std::vector<TLineChunk> chunks_;
+  // Per chunk: its rows, then (after CountRows) the number of its first row.
+  std::vector<std::size_t> chunkRows_;
+  std::vector<std::size_t> chunkFirstRow_;
+  std::size_t rowCount_ = 0;
+};
+
+}  // namespace quorta::core
