@@ -111,7 +111,11 @@ bool TDataFileStream::WriteProtected() const {
 bool TDataFileStream::Flush() {
   if (fd_ < 0) return false;
   if (pending_.empty()) return !failed_;
-  const bool ok = MayChange() && ::lseek(fd_, 0, SEEK_END) >= 0 && WriteAll(fd_, pending_);
+  const off_t end = MayChange() ? ::lseek(fd_, 0, SEEK_END) : -1;
+  const bool ok = end >= 0 && WriteAll(fd_, pending_);
+  // A write cut short (a full disk) must not leave part of a line behind:
+  // whatever comes after it, or a reader, would take it for a record.
+  if (!ok && end >= 0 && ::ftruncate(fd_, end) != 0) ::lseek(fd_, end, SEEK_SET);
   pending_.clear();
   if (!ok) failed_ = true;
   return ok;

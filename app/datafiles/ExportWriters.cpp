@@ -6,8 +6,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -28,9 +30,14 @@ class TTextOutput {
   }
   std::ostream& Out() { return *out_; }
   void Close() {
+    errno = 0;
     out_->flush();
     if (file_) file_->close();
-    if (!*out_) throw TExportError("writing failed" + (path_.empty() ? std::string() : ": " + path_));
+    // The system's reason (a full disk) is what the user can act on.
+    const int reason = errno;
+    if (!*out_)
+      throw TExportError("writing failed" + (path_.empty() ? std::string() : ": " + path_) +
+                         (reason != 0 ? std::string(" (") + std::strerror(reason) + ")" : std::string()));
   }
   void Check() {
     if (!*out_) throw TExportError("writing failed" + (path_.empty() ? std::string() : ": " + path_));

@@ -363,10 +363,12 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
 
 int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                                     const TCommentArray& comments, bool rewrite, const TRowLines& rowLines) const {
-  if (rewrite && RewriteFile(rec, devices, savedComments, comments, rowLines) != 0) return 1;
+  // A rewrite that fails (a full disk) leaves the file as it was; it is
+  // closed all the same, or it would stay locked for every other reader.
+  const bool rewritten = !rewrite || RewriteFile(rec, devices, savedComments, comments, rowLines) == 0;
   const bool flushed = !rec.Stream || rec.Stream->Close();
   rec.Stream.reset();
-  return flushed ? 0 : 1;
+  return rewritten && flushed ? 0 : 1;
 }
 
 int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
@@ -376,7 +378,13 @@ int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devic
     std::error_code error;
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
       if (rec.Stream && !rec.Stream->Flush()) return 1;
-      if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) return 1;
+      // The copy never replaces a file; one it began and could not end (a
+      // full disk) is removed, as it would pass for the saved file.
+      if (std::filesystem::exists(newName, error)) return 1;
+      if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) {
+        std::filesystem::remove(newName, error);
+        return 1;
+      }
       // The copy is the user's new file: a protection of the old one does
       // not carry over to it.
       std::filesystem::permissions(newName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,

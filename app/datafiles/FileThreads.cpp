@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 
 namespace quorta::inline core {
 
@@ -106,9 +107,10 @@ void TSaveFileThread::DoWork() {
   handler_.ExportLines(exportLines_, rec_, true);
   progress_.store(10);
   const std::size_t total = exportLines_.size();
+  bool writeFailed = false;
   for (std::size_t i = 0; i < total && !abort_.load() && !handler_.Aborted(); ++i) {
     if (file.AppendLine(rec_, exportLines_[i]) != 0) {
-      abort_.store(true);
+      writeFailed = true;
       break;
     }
     progress_.store(10 + static_cast<int>(std::lround(static_cast<double>(i + 1) * 90.0 / static_cast<double>(total))));
@@ -117,9 +119,16 @@ void TSaveFileThread::DoWork() {
   if (handler_.Aborted()) abort_.store(true);
   exportLines_.clear();
   exportLines_.shrink_to_fit();
-  // What was written stays on disk; the new file is closed.
-  if (rec_.Stream && !rec_.Stream->Close()) abort_.store(true);
+  // After the user's abort what was written stays on disk; the new file is
+  // closed. A file that could not be written whole (a full disk) is removed:
+  // under the chosen name it would pass for the saved data.
+  if (rec_.Stream && !rec_.Stream->Close()) writeFailed = true;
   rec_.Stream.reset();
+  if (writeFailed) {
+    abort_.store(true);
+    std::error_code error;
+    std::filesystem::remove(rec_.FileName, error);
+  }
 }
 
 void TSaveFileThread::FinishWork() { progress_.store(100); }

@@ -40,8 +40,14 @@ const char* LanguageLoadMessage(TLanguageLoadResult result) {
   return "";
 }
 
+void TLanguageTable::Clear() {
+  columnCount_ = 0;
+  lineOfId_.clear();
+  lines_.clear();
+}
+
 TLanguageLoadResult TLanguageTable::Load(const std::string& path, int languageIndex) {
-  columns_.clear();
+  Clear();
   std::string text;
   switch (ReadWholeFile(path, text)) {
     case TReadResult::NotFound: return TLanguageLoadResult::NotFound;
@@ -52,7 +58,7 @@ TLanguageLoadResult TLanguageTable::Load(const std::string& path, int languageIn
 }
 
 TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int languageIndex) {
-  columns_.clear();
+  Clear();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
   std::size_t columnCount = 0;
@@ -64,7 +70,8 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
   });
   if (columnCount < 2 || static_cast<long long>(columnCount) <= languageIndex) return TLanguageLoadResult::Corrupt;
 
-  columns_.assign(columnCount, std::vector<std::string>(kTextIdCount));
+  columnCount_ = columnCount;
+  lineOfId_.assign(kTextIdCount, -1);
   ForEachLine(text, [&](std::string_view line) {
     const std::size_t firstTab = line.find('\t');
     if (firstTab == std::string_view::npos) return;
@@ -72,11 +79,19 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
     if (!id || *id < 0 || *id >= kTextIdCount) return;
     const std::string utf8Line = linkcommon::AnyTextToUtf8(line);
     std::string_view rest = std::string_view(utf8Line).substr(utf8Line.find('\t') + 1);
+    std::int32_t& lineIndex = lineOfId_[static_cast<std::size_t>(*id)];
+    if (lineIndex < 0) {
+      lineIndex = static_cast<std::int32_t>(lines_.size());
+      lines_.emplace_back();
+    }
+    // A later line of the same id replaces the fields it holds.
+    std::vector<std::string>& fields = lines_[static_cast<std::size_t>(lineIndex)];
     for (std::size_t column = 0; column < columnCount; ++column) {
       // Every field ends at the next TAB; the last one at the end of the line.
       const std::size_t tab = rest.find('\t');
       const std::string_view field = rest.substr(0, tab);
-      columns_[column][static_cast<std::size_t>(*id)] = std::string(linkcommon::Trim(field));
+      if (fields.size() <= column) fields.resize(column + 1);
+      fields[column] = std::string(linkcommon::Trim(field));
       if (tab == std::string_view::npos) break;
       rest.remove_prefix(tab + 1);
     }
@@ -86,21 +101,17 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
 
 const std::string& TLanguageTable::Text(int column, int id) const {
   static const std::string kEmpty;
-  if (column < 0 || column >= ColumnCount() || id < 0 || id >= kTextIdCount) return kEmpty;
-  return columns_[static_cast<std::size_t>(column)][static_cast<std::size_t>(id)];
+  if (column < 0 || column >= ColumnCount() || id < 0 || id >= kTextIdCount || lineOfId_.empty()) return kEmpty;
+  const std::int32_t line = lineOfId_[static_cast<std::size_t>(id)];
+  if (line < 0) return kEmpty;
+  const std::vector<std::string>& fields = lines_[static_cast<std::size_t>(line)];
+  return static_cast<std::size_t>(column) < fields.size() ? fields[static_cast<std::size_t>(column)] : kEmpty;
 }
 
 int TLanguageTable::FilledIdCount() const {
-  int count = 0;
-  for (int id = 0; id < kTextIdCount; ++id) {
-    for (const auto& column : columns_) {
-      if (!column[static_cast<std::size_t>(id)].empty()) {
-        ++count;
-        break;
-      }
-    }
-  }
-  return count;
+  return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [](const std::vector<std::string>& fields) {
+    return std::any_of(fields.begin(), fields.end(), [](const std::string& field) { return !field.empty(); });
+  }));
 }
 
 }  // namespace quorta::settings

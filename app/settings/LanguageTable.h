@@ -3,6 +3,7 @@
 // read from the languages file (UTF-8, one line per id: the id, then one text
 // per language, separated by TAB).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ class TLanguageTable {
   // Reads from text already in memory (the rules of Load after reading).
   TLanguageLoadResult LoadFromText(std::string_view text, int languageIndex);
 
-  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  int ColumnCount() const { return static_cast<int>(columnCount_); }
 
   // The text of the id in the column; empty for an id or column out of range
   // and for an id without a text.
@@ -36,10 +37,15 @@ class TLanguageTable {
   // Number of ids that have a text in at least one column.
   int FilledIdCount() const;
 
-  void Clear() { columns_.clear(); }
+  void Clear();
 
  private:
-  std::vector<std::vector<std::string>> columns_;
+  std::size_t columnCount_ = 0;
+  // Each id's line in lines_, -1 for an id without one.
+  std::vector<std::int32_t> lineOfId_;
+  // The fields of each id's line, only as many as the line holds: a first
+  // line of a million TABs must not cost a million columns of every id.
+  std::vector<std::vector<std::string>> lines_;
 };
 
 // The message of a failed load, in English (the texts themselves are what

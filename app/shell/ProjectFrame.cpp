@@ -944,6 +944,23 @@ void TProjectFrame::OnMeasured(const TRecordedMeasurement& measurement) {
   if (storing) settings_.Flags().StoringValues = true;
   measProgress_ = recording_->WaitProgress();
   if (!measurement.Written) settings_.ShowStatus(3000, 0, settings_.GetText(5043));
+  if (!measurement.Written && !recordingDueSignalled_) {
+    // The file takes no further line (a full disk, a vanished drive): going
+    // on would show records the file never gets. The recording ends as at
+    // its duration, with what it wrote intact; the stop waits until this
+    // hand-over has returned.
+    recordingDueSignalled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (!IsRecording()) return;
+      const std::string fileName = rec_.FileName;
+      if (OnRecordingDue) {
+        OnRecordingDue();
+      } else {
+        StopRecording();
+      }
+      settings_.MsgBoxText(settings_.GetText(5043) + "\n" + fileName, mkError, mbOK);
+    });
+  }
   handler_->UpdateDeviceStates(true);
   if (treeFrame_) treeFrame_->ShowDeviceValues();
   // New records: the page text and the range editors of the Data tab.

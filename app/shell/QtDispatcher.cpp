@@ -1,6 +1,7 @@
 #include "shell/QtDispatcher.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtGlobal>
@@ -18,8 +19,13 @@ void TQtDispatcher::Queue(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(fn));
   }
-  QMetaObject::invokeMethod(this, [this] { RunQueuedFromEventLoop(); }, Qt::QueuedConnection);
+  // A bare event rather than a queued functor: the work reaches the main
+  // thread through our mutex alone, never through an object that only Qt's
+  // event queue hands over (Qt's locks are invisible to the race checker).
+  QCoreApplication::postEvent(this, new QEvent(QEvent::User));
 }
+
+void TQtDispatcher::customEvent(QEvent*) { RunQueuedFromEventLoop(); }
 
 bool TQtDispatcher::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
 

@@ -29,6 +29,11 @@ class TQtDispatcher final : public QObject, public TMainThreadDispatcher {
   void ProcessMessages() override;
   bool WaitAndProcessMessages(std::chrono::milliseconds timeout) override;
 
+ protected:
+  // The wake-up that Queue posts: it carries nothing, the work waits in the
+  // queue behind the mutex.
+  void customEvent(QEvent* event) override;
+
  private:
   // Runs what is queued; true when anything ran.
   bool RunQueued();

@@ -9,6 +9,7 @@
 #include "acquisition/WallClock.h"
 #include "platform/MainThreadDispatcher.h"
 #include "tests/acquisition/ScriptedLinks.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "devices/DeviceList.h"
 #include "devices/QlxDevice.h"
@@ -332,6 +333,58 @@ TEST_F(RecordingSessionRun, AStartThatFailsLeavesNoThreadAndShowsItsMessage) {
   EXPECT_FALSE(session.Running());
   EXPECT_EQ(MessageIds(), std::vector<int>{5018});
   EXPECT_EQ(session.Stop(), 0);
+}
+
+// --- a full disk ------------------------------------------------------------------
+
+TEST_F(RecordingSessionRun, AFullDiskEndsTheWritingWithEveryWrittenLineWhole) {
+  testsupport::SmallDisk disk(dir.File("Small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  TRecordingRequest request = Request(10);
+  request.Folder = disk.Folder();
+  TRecordingSession session(devices, handler, rec, Environment());
+  ASSERT_EQ(session.Start(request, start), TRecordingFileResult::Created);
+  // The file's last page still has room; the lines fill it, then the disk
+  // refuses the next one.
+  disk.Fill();
+  session.OnRecorded = [&](const TRecordedMeasurement& measurement) {
+    recorded.push_back(measurement);
+    if (!measurement.Written) stop = true;
+  };
+  for (int turns = 0; !stop && turns < 600; ++turns) dispatcher.WaitAndProcessMessages(std::chrono::milliseconds(100));
+  ASSERT_TRUE(stop) << "every one of " << recorded.size() << " lines was written";
+  const std::string fileName = rec.FileName;
+  // The final header cannot be written either: the stop reports it.
+  EXPECT_NE(session.Stop(), 0);
+  const auto written = std::count_if(recorded.begin(), recorded.end(), [](const auto& m) { return m.Written; });
+  ASSERT_GT(written, 0);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(written); ++i) EXPECT_TRUE(recorded[i].Written) << i;
+
+  // Every line handed over as written is in the file, whole, and nothing else.
+  const std::string bytes = testsupport::ReadTextFile(fileName);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  const auto lines = testsupport::ReadFileLines(fileName);
+  const auto dataMark = std::find(lines.begin(), lines.end(), "*Data*");
+  ASSERT_NE(dataMark, lines.end());
+  const std::vector<std::string> dataLines(dataMark + 2, lines.end());
+  ASSERT_EQ(static_cast<long>(dataLines.size()), written);
+  // Date, time, the state and the two channels.
+  for (const auto& line : dataLines) EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
+
+  // With the space back, the file opens with the records it holds.
+  disk.Release();
+  TFileDataRec reopened;
+  reopened.FileName = fileName;
+  TDeviceList readDevices;
+  TFileLines fileLines;
+  TMeasDataHandler reader(Settings());
+  ASSERT_EQ(reader.ReadFile(reopened, readDevices, fileLines), 0);
+  ASSERT_EQ(reader.LoadData(reopened, readDevices, fileLines), 0);
+  EXPECT_EQ(reopened.RecordCount, written);
+  // The header's count was never written: the load says so.
+  EXPECT_EQ(reader.LoadNote(), Text(5111) + " " + std::to_string(written) + " / 0");
+  TQuorta_Datafile::ReleaseFile(reopened);
 }
 
 }  // namespace

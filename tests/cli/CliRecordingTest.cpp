@@ -18,6 +18,7 @@
 
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 using quorta::testsupport::ReadFileLines;
@@ -177,6 +178,44 @@ TEST_F(CliRecording, KilledAtRandomMomentsTheFileKeepsEveryReportedLine) {
     }
   }
   EXPECT_GT(withLines, 0) << "some kills came after the first line";
+}
+
+TEST_F(CliRecording, ADiskThatFillsUpEndsTheRecordingWithAMessageAndKeepsTheLines) {
+  quorta::testsupport::SmallDisk disk(dir_.File("small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  const std::string data = disk.File("rec.dat");
+  // A full disk before the start: no recording, no file.
+  disk.Fill();
+  const auto refused = Cli({"record", "--interval", "10", "--count", "1", "--scan-ini", ScanIni(), "--out", data});
+  EXPECT_EQ(refused.exitCode, 1) << refused.stderrText;
+  EXPECT_NE(refused.stderrText.find("the recording could not start"), std::string::npos) << refused.stderrText;
+  EXPECT_FALSE(std::filesystem::exists(data));
+  disk.Release();
+
+  // The disk fills up once the first line is in: the lines still fit the
+  // file's last page, the final header does not.
+  const auto run = RunAndSignalWhen(
+      QUORTA_CLI_PATH, {"record", "--interval", "10", "--count", "2", "--scan-ini", ScanIni(), "--out", data},
+      [&](const std::string& out) {
+        if (std::count(out.begin(), out.end(), '\n') < 2) return false;
+        disk.Fill();
+        return true;
+      },
+      0, std::chrono::seconds(120));
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("writing " + data + " failed; the records before stay in it"), std::string::npos)
+      << run.stderrText;
+  disk.Release();
+  const std::string text = quorta::testsupport::ReadTextFile(data);
+  EXPECT_TRUE(text.ends_with("\r\n"));
+  static const std::regex kDataLine(R"(^\d\d\.\d\d\.\d{4}\t\d\d:\d\d:\d\d(\t[^\t]*)+$)");
+  const auto lines = ReadFileLines(data);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return std::regex_match(line, kDataLine); }), 2)
+      << text;
+  const auto info = Cli({"info", data});
+  ASSERT_EQ(info.exitCode, 0) << info.stderrText;
+  EXPECT_NE(info.stdoutText.find("records   2\n"), std::string::npos) << info.stdoutText;
+  EXPECT_NE(info.stderrText.find("2 / 0"), std::string::npos) << "the header still announces no records";
 }
 
 TEST_F(CliRecording, ErrorsHaveClearMessagesAndExitCodes) {

@@ -6,6 +6,7 @@
 #include "tests/export/ExportTestSupport.h"
 #include "datafiles/ExportFileThread.h"
 #include "platform/MainThreadDispatcher.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,27 @@ TEST_F(ExportThreadTest, AbortAndFailureLeaveNoFile) {
   Run(*failing);
   EXPECT_TRUE(failing->AbortRequested());
   EXPECT_NE(failing->WorkError().find("cannot create"), std::string::npos) << failing->WorkError();
+  EXPECT_EQ(finished, 0);
+}
+
+TEST_F(ExportThreadTest, AFullDiskFailsTheExportWithItsReasonAndLeavesNoFile) {
+  testsupport::SmallDisk disk(program.DataFile("small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  disk.Fill();
+  for (const char* name : {"full.csv", "full.html", "full.rtf", "full.xml", "full.xlsx"}) {
+    file.handler.SetAborted(false);
+    const std::string target = disk.File(name);
+    auto thread = Export(target, file.handler.ExportChannels(true));
+    Run(*thread);
+    EXPECT_TRUE(thread->AbortRequested()) << name;
+    // The writers of text files name the system's reason; the workbook
+    // library its own.
+    EXPECT_FALSE(thread->WorkError().empty()) << name;
+    if (!std::string_view(name).ends_with(".xlsx")) {
+      EXPECT_NE(thread->WorkError().find("No space left on device"), std::string::npos) << thread->WorkError();
+    }
+    EXPECT_FALSE(std::filesystem::exists(target)) << name;
+  }
   EXPECT_EQ(finished, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "tests/gui/ProjectFixture.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SmallDisk.h"
 #include "acquisition/WallClock.h"
 
 #include <QCheckBox>
@@ -249,6 +250,38 @@ TEST_F(ProjectRecording, RefusedStartsKeepTheSettingsAndARecordingFillsFileAndAr
   program.folder.Write("INIFiles/scan.ini", "[COM4]\nMode=1\nAddress=97\n");
   ASSERT_TRUE(scanSettings->LoadFromFile(Settings().ScanSettingsFileName()));
   EXPECT_FALSE(reopened->CanContinue()) << "COM3 is gone (unplugged adapter)";
+}
+
+TEST_F(ProjectRecording, ADiskThatFillsUpStopsTheRecordingWithAMessageAndEveryLineWhole) {
+  testsupport::SmallDisk disk(program.folder.File("Small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  Settings().SetDataDirectory(disk.Folder());
+  ASSERT_EQ(Scan({3}), 1);
+  TProjectFrame* page = list->MeasuringPage();
+  ASSERT_NE(page, nullptr);
+  Ui().messages.clear();
+  ASSERT_TRUE(page->StartRecording());
+  const std::string file = page->FileName();
+  // The lines fill the file's last page, then the disk refuses one.
+  disk.Fill();
+  ASSERT_TRUE(WaitUntil([page] { return !page->IsRecording(); }, 120s)) << "the recording stops by itself";
+  EXPECT_TRUE(StatusShown(5043));
+  ASSERT_EQ(Ui().messages.size(), 1u);
+  EXPECT_EQ(Ui().messages[0].text, Text(5043) + "\n" + file);
+  EXPECT_FALSE(list->IsRecording());
+
+  disk.Release();
+  const std::string text = ReadWholeFile(file);
+  EXPECT_TRUE(text.ends_with("\r\n")) << "no line is cut";
+  const int lines = DataLines(text);
+  EXPECT_GT(lines, 0);
+  EXPECT_LT(lines, page->Record().RecordCount) << "the refused measurement is not in the file";
+  // The file is free for others again: it opens as a file page.
+  list->RestartRecordingFile(page->PageId());
+  ASSERT_EQ(list->PageCount(), 1);
+  TProjectFrame* reopened = list->PageAt(0);
+  ASSERT_TRUE(WaitUntil([reopened] { return !reopened->IsBusy(); }, 30s));
+  EXPECT_EQ(reopened->Record().RecordCount, lines);
 }
 
 TEST_F(ProjectRecording, TheTreesChoicesAreKeptInTheDevicesFileAndLastIntoTheNextFile) {

@@ -82,6 +82,16 @@ TEST(LanguageTableUnit, HugeAndHostileFiles) {
   EXPECT_EQ(table.ColumnCount(), 2);
   EXPECT_EQ(table.Text(0, 99999), "text 99999");
   EXPECT_EQ(table.FilledIdCount(), kTextIdCount);
+
+  // A first TAB line of 100000 columns: the table holds what the lines hold,
+  // not 100000 columns of every id.
+  const std::string wide = "1" + std::string(100000, '\t') + "last\n7\tseven\tsieben\n";
+  ASSERT_EQ(table.LoadFromText(wide, 1), TLanguageLoadResult::Loaded);
+  EXPECT_EQ(table.ColumnCount(), 100000);
+  EXPECT_EQ(table.Text(1, 7), "sieben");
+  EXPECT_EQ(table.Text(99999, 1), "last");
+  EXPECT_EQ(table.Text(99999, 7), "");
+  EXPECT_EQ(table.FilledIdCount(), 2);
 }
 
 TEST(LanguageTableUnit, FileFailures) {
