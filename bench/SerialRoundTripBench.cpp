@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "linkcommon/QlxMeasuringValues.h"
 #include "serlink32/serlink32.h"
 #include "tests/support/SimProcess.h"
 
@@ -82,24 +83,14 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return fields;
 }
 
-// Data bytes of the measuring-values answer the channel-mask text asks for:
-// count, activity, minimum and maximum masks, then one size a channel.
-int ValuesAnswerBytes(const std::string& mask) {
-  const auto fields = Split(mask, static_cast<char>(182));
-  if (fields.size() < 4) return 0;
-  const int count = std::atoi(fields[0].c_str());
-  const auto activity = std::strtoull(fields[1].c_str(), nullptr, 10);
-  const auto minimum = std::strtoull(fields[2].c_str(), nullptr, 10);
-  const auto maximum = std::strtoull(fields[3].c_str(), nullptr, 10);
+// Data bytes of the measuring-values answer the channel-mask text asks for.
+int ValuesAnswerBytes(const std::string& maskText) {
+  const auto mask = linkcommon::qlx::ParseChannelMask(maskText);
   int bytes = 0;
-  for (int c = 0; c < count && c < 32; ++c) {
-    if (((activity >> c) & 1u) == 0) continue;
-    const std::size_t sizeField = 4 + static_cast<std::size_t>(c);
-    const int size = sizeField < fields.size() && std::atoi(fields[sizeField].c_str()) > 0
-                         ? std::atoi(fields[sizeField].c_str())
-                         : 2;
-    if (size != 1 && size != 2 && size != 4) continue;
-    bytes += size * (1 + static_cast<int>((minimum >> c) & 1u) + static_cast<int>((maximum >> c) & 1u));
+  for (std::size_t c = 0; c < mask.dataSizes.size() && c < 32; ++c) {
+    const int size = mask.dataSizes[c];
+    if (((mask.activity >> c) & 1u) == 0 || (size != 1 && size != 2 && size != 4)) continue;
+    bytes += size * (1 + static_cast<int>((mask.min >> c) & 1u) + static_cast<int>((mask.max >> c) & 1u));
   }
   return bytes;
 }
