@@ -7,7 +7,9 @@
 // after sending (10 bytes' transfer time, or the request's wire time when
 // longer), the wire time of STX and LEN, the pause after LEN (or the wire time
 // of the rest of the answer when longer) and the rest of 30 ms after every
-// exchange. A silent address costs the pause after sending, three byte
+// exchange. The simulator's pseudo-terminal does not pace the request, so its
+// answer can start during the pause after sending: a ratio a little below 1
+// is possible at low baud rates. A silent address costs the pause after sending, three byte
 // time-outs while waiting for STX, one more for the drain, and the rest.
 //
 //   serial_roundtrip_bench [calls] [silent addresses] [baud...]
