@@ -8,17 +8,20 @@
 #include "tcplink32/tcplink32.h"
 
 namespace quorta::inline core {
-namespace {
 
-std::string CopyText(const char* text) { return text ? std::string(text) : std::string(); }
+int ProtocolOf(const TLinkTarget& target) { return target.Protocol & kProtocolMask; }
+
+std::string CopyLinkText(const char* text) { return text ? std::string(text) : std::string(); }
 
 // KTP, PXTCP and QLXTCP devices share the network library's connection table;
 // a protocol number without a library answers like an unreachable address.
-TLinkAnswer NoNetworkConnection() {
+TLinkAnswer UnsupportedAnswer() {
   TLinkAnswer answer;
   answer.Error = linkcommon::errNoConnection;
   return answer;
 }
+
+namespace {
 
 class TLibraryLinks final : public TLinks {
  public:
@@ -67,22 +70,23 @@ class TLibraryLinks final : public TLinks {
     TLinkAnswer answer;
     switch (target.Protocol & kProtocolMask) {
       case pnQLX:
-        answer.Text = CopyText(GetDeviceFullInfo_QLX(target.Port, target.BusAddress, &answer.Error));
+        answer.Text = CopyLinkText(GetDeviceFullInfo_QLX(target.Port, target.BusAddress, &answer.Error));
         return answer;
       case pnDMB:
-        answer.Text = CopyText(GetDeviceFullInfo_DMB(target.Port, target.BusAddress, linkOption, &answer.Error));
+        answer.Text = CopyLinkText(GetDeviceFullInfo_DMB(target.Port, target.BusAddress, linkOption, &answer.Error));
         return answer;
       case pnKTP:
-        answer.Text = CopyText(GetDeviceFullInfo_KTP(target.IpText.c_str(), target.Port, &answer.Error));
+        answer.Text = CopyLinkText(GetDeviceFullInfo_KTP(target.IpText.c_str(), target.Port, &answer.Error));
         return answer;
       case pnPXTCP:
-        answer.Text = CopyText(GetDeviceFullInfo_PXTCP(target.IpText.c_str(), target.Port, linkOption, &answer.Error));
+        answer.Text =
+            CopyLinkText(GetDeviceFullInfo_PXTCP(target.IpText.c_str(), target.Port, linkOption, &answer.Error));
         return answer;
       case pnQLXTCP:
-        answer.Text = CopyText(GetDeviceFullInfo_QLXTCP(target.IpText.c_str(), target.Port, target.GatewayBusAddress,
-                                                        &answer.Error));
+        answer.Text = CopyLinkText(
+            GetDeviceFullInfo_QLXTCP(target.IpText.c_str(), target.Port, target.GatewayBusAddress, &answer.Error));
         return answer;
-      default: return NoNetworkConnection();
+      default: return UnsupportedAnswer();
     }
   }
 
@@ -108,35 +112,33 @@ class TLibraryLinks final : public TLinks {
     TLinkAnswer answer;
     switch (target.Protocol & kProtocolMask) {
       case pnQLX:
-        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_QLX(target.Port, target.BusAddress, request.c_str(),
-                                                                    &answer.StateByte, &answer.StateCode,
-                                                                    &answer.Error));
+        answer.Text = CopyLinkText(GetDeviceMeasuringValuesAndState_QLX(
+            target.Port, target.BusAddress, request.c_str(), &answer.StateByte, &answer.StateCode, &answer.Error));
         return answer;
       case pnDMB:
-        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_DMB(target.Port, target.BusAddress, linkOption,
-                                                                    request.c_str(), &answer.StateByte,
-                                                                    &answer.StateCode, &answer.Error));
+        answer.Text = CopyLinkText(GetDeviceMeasuringValuesAndState_DMB(target.Port, target.BusAddress, linkOption,
+                                                                        request.c_str(), &answer.StateByte,
+                                                                        &answer.StateCode, &answer.Error));
         return answer;
       case pnKTP:
-        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_KTP(target.IpText.c_str(), target.Port, request.c_str(),
-                                                                    &answer.StateByte, &answer.StateCode,
-                                                                    &answer.Error));
+        answer.Text = CopyLinkText(GetDeviceMeasuringValuesAndState_KTP(
+            target.IpText.c_str(), target.Port, request.c_str(), &answer.StateByte, &answer.StateCode, &answer.Error));
         return answer;
       case pnPXTCP: {
         // The library's state code and state number take the places of the state code and state byte.
         std::uint32_t stateNumber = 0;
-        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_PXTCP(target.IpText.c_str(), target.Port, linkOption,
-                                                                      request.c_str(), &answer.StateCode,
-                                                                      &stateNumber, &answer.Error));
+        answer.Text = CopyLinkText(
+            GetDeviceMeasuringValuesAndState_PXTCP(target.IpText.c_str(), target.Port, linkOption, request.c_str(),
+                                                   &answer.StateCode, &stateNumber, &answer.Error));
         answer.StateByte = static_cast<std::int32_t>(stateNumber);
         return answer;
       }
       case pnQLXTCP:
-        answer.Text = CopyText(GetDeviceMeasuringValuesAndState_QLXTCP(
+        answer.Text = CopyLinkText(GetDeviceMeasuringValuesAndState_QLXTCP(
             target.IpText.c_str(), target.Port, target.GatewayBusAddress, request.c_str(), &answer.StateByte,
             &answer.StateCode, &answer.Error));
         return answer;
-      default: return NoNetworkConnection();
+      default: return UnsupportedAnswer();
     }
   }
 

@@ -66,6 +66,12 @@ class TLinks {
 
 // Where a device's calls go.
 TLinkTarget LinkTargetOf(const TAbstractDevice& device);
+// The target's protocol number without its flag bits.
+int ProtocolOf(const TLinkTarget& target);
+// A library's text copied out of its buffer (none gives an empty text).
+std::string CopyLinkText(const char* text);
+// The answer of a call that the target's protocol does not offer.
+TLinkAnswer UnsupportedAnswer();
 
 // The link libraries themselves. Calls into one library must not overlap:
 // only one scan or measuring thread talks to the links at a time.

@@ -12,15 +12,6 @@
 namespace quorta::inline core::configcalls {
 namespace {
 
-std::string Copy(const char* text) { return text ? std::string(text) : std::string(); }
-
-TLinkAnswer Unsupported() {
-  TLinkAnswer answer;
-  answer.Error = linkcommon::errNoConnection;
-  return answer;
-}
-
-int Protocol(const TLinkTarget& target) { return target.Protocol & kProtocolMask; }
 const char* Host(const TLinkTarget& target) { return target.IpText.c_str(); }
 
 bool IsBusLetter(std::int32_t address) { return address >= 'a' && address <= 'z'; }
@@ -36,14 +27,14 @@ std::uint8_t ListNumber(int section) { return static_cast<std::uint8_t>(section 
 
 TLinkTarget ConfigTargetOf(const TAbstractDevice& device) {
   TLinkTarget target = LinkTargetOf(device);
-  if (Protocol(target) == pnKTP || Protocol(target) == pnPXTCP) target.BusAddress = device.GetTag1();
+  if (ProtocolOf(target) == pnKTP || ProtocolOf(target) == pnPXTCP) target.BusAddress = device.GetTag1();
   return target;
 }
 
 std::int32_t ReadBusAddress(const TLinkTarget& target) {
   std::int32_t err = 0;
   std::int32_t address = kNoBusAddress;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX:
       address = GetBusAddress_QLX(target.Port, &err);
       return err == 0 && IsBusLetter(address) ? address : kNoBusAddress;
@@ -58,11 +49,11 @@ std::int32_t ReadBusAddress(const TLinkTarget& target) {
 }
 
 std::int32_t CurrentBusAddress(const TLinkTarget& target) {
-  return Protocol(target) == pnQLXTCP ? target.GatewayBusAddress : target.BusAddress;
+  return ProtocolOf(target) == pnQLXTCP ? target.GatewayBusAddress : target.BusAddress;
 }
 
 TLinkTarget AtBusAddress(TLinkTarget target, std::int32_t newAddress) {
-  if (Protocol(target) == pnQLXTCP)
+  if (ProtocolOf(target) == pnQLXTCP)
     target.GatewayBusAddress = newAddress;
   else
     target.BusAddress = newAddress;
@@ -71,7 +62,7 @@ TLinkTarget AtBusAddress(TLinkTarget target, std::int32_t newAddress) {
 
 TLinkAnswer SetBusAddress(const TLinkTarget& target, std::int32_t newAddress) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX: answer.Value = SetBusAddress_QLX(target.Port, target.BusAddress, newAddress, &answer.Error); break;
     case pnDMB: answer.Value = SetBusAddress_DMB(target.Port, target.BusAddress, newAddress, &answer.Error); break;
     case pnKTP: answer.Value = SetBusAddress_KTP(Host(target), target.Port, newAddress, &answer.Error); break;
@@ -80,14 +71,14 @@ TLinkAnswer SetBusAddress(const TLinkTarget& target, std::int32_t newAddress) {
       answer.Value =
           SetBusAddress_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, newAddress, &answer.Error);
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer SetThroughput(const TLinkTarget& target, std::int32_t ports, std::int32_t destination) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX: answer.Value = SetThroughputMode_QLX(target.Port, target.BusAddress, ports, &answer.Error); break;
     case pnKTP:
       answer.Value = SetThroughputMode_KTP(Host(target), target.Port, ports, destination, &answer.Error);
@@ -96,14 +87,14 @@ TLinkAnswer SetThroughput(const TLinkTarget& target, std::int32_t ports, std::in
       answer.Value =
           SetThroughputMode_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, ports, &answer.Error);
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer ThroughputOff(const TLinkTarget& target) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX: answer.Value = SetThroughputMode_QLX(target.Port, kNoBusAddress, 0, &answer.Error); break;
     case pnKTP:
       answer.Value = SetThroughputMode_KTP(Host(target), target.Port, 0, kNoBusAddress, &answer.Error);
@@ -111,30 +102,33 @@ TLinkAnswer ThroughputOff(const TLinkTarget& target) {
     case pnQLXTCP:
       answer.Value = SetThroughputMode_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, 0, &answer.Error);
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer ReadRM6000Settings(const TLinkTarget& target) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
-    case pnQLX: answer.Text = Copy(GetRM6000_Settings_QLX(target.Port, target.BusAddress, &answer.Error)); break;
+  switch (ProtocolOf(target)) {
+    case pnQLX:
+      answer.Text = CopyLinkText(GetRM6000_Settings_QLX(target.Port, target.BusAddress, &answer.Error));
+      break;
     case pnKTP:
-      answer.Text = Copy(GetRM6000_Settings_KTP(Host(target), target.Port, KtpSensorAddress(target), &answer.Error));
+      answer.Text =
+          CopyLinkText(GetRM6000_Settings_KTP(Host(target), target.Port, KtpSensorAddress(target), &answer.Error));
       break;
     case pnQLXTCP:
       answer.Text =
-          Copy(GetRM6000_Settings_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, &answer.Error));
+          CopyLinkText(GetRM6000_Settings_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, &answer.Error));
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer WriteRM6000Settings(const TLinkTarget& target, const std::string& text) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX:
       answer.Value = SetRM6000_Settings_QLX(target.Port, target.BusAddress, text.c_str(), &answer.Error);
       break;
@@ -146,14 +140,14 @@ TLinkAnswer WriteRM6000Settings(const TLinkTarget& target, const std::string& te
       answer.Value = SetRM6000_Settings_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, text.c_str(),
                                                &answer.Error);
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer ResetRM6000PartCounter(const TLinkTarget& target) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX: answer.Value = ResetRM6000PartCounter_QLX(target.Port, target.BusAddress, &answer.Error); break;
     case pnKTP:
       answer.Value = ResetRM6000_PartCounter_KTP(Host(target), target.Port, KtpSensorAddress(target), &answer.Error);
@@ -162,27 +156,29 @@ TLinkAnswer ResetRM6000PartCounter(const TLinkTarget& target) {
       answer.Value =
           ResetRM6000_PartCounter_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, &answer.Error);
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer ReadRMNovaParameters(const TLinkTarget& target) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
-    case pnQLX: answer.Text = Copy(GetRMNova_UserPara_QLX(target.Port, target.BusAddress, &answer.Error)); break;
+  switch (ProtocolOf(target)) {
+    case pnQLX:
+      answer.Text = CopyLinkText(GetRMNova_UserPara_QLX(target.Port, target.BusAddress, &answer.Error));
+      break;
     case pnQLXTCP:
       answer.Text =
-          Copy(GetRMNova_UserPara_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, &answer.Error));
+          CopyLinkText(GetRMNova_UserPara_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, &answer.Error));
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 TLinkAnswer WriteRMNovaParameters(const TLinkTarget& target, const std::string& text) {
   TLinkAnswer answer;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX:
       answer.Value = SetRMNova_UserPara_QLX(target.Port, target.BusAddress, text.c_str(), &answer.Error);
       break;
@@ -190,7 +186,7 @@ TLinkAnswer WriteRMNovaParameters(const TLinkTarget& target, const std::string& 
       answer.Value = SetRMNova_UserPara_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, text.c_str(),
                                                &answer.Error);
       break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
@@ -237,44 +233,46 @@ TDialogLists LoadDialogLists(const TLinkTarget& target, const std::string& senso
   TDialogLists lists;
   const auto list = ListNumber(section);
   auto& err = lists.Error;
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX:
-      lists.Elements = Copy(GetElementList_QLX(target.Port, target.BusAddress, list, &err));
-      if (err == 0) lists.Options = Copy(GetOptionList_QLX(target.Port, target.BusAddress, list, &err));
+      lists.Elements = CopyLinkText(GetElementList_QLX(target.Port, target.BusAddress, list, &err));
+      if (err == 0) lists.Options = CopyLinkText(GetOptionList_QLX(target.Port, target.BusAddress, list, &err));
       if (err == 0 && HasInputElement(lists.Elements)) {
-        lists.Data = Copy(GetDataList_QLX(target.Port, target.BusAddress, list, &err));
+        lists.Data = CopyLinkText(GetDataList_QLX(target.Port, target.BusAddress, list, &err));
         lists.DataRead = true;
       }
       break;
     case pnQLXTCP: {
       const int bus = target.GatewayBusAddress;
-      lists.Elements = Copy(GetElementList_QLXTCP(Host(target), target.Port, bus, list, &err));
-      if (err == 0) lists.Options = Copy(GetOptionList_QLXTCP(Host(target), target.Port, bus, list, &err));
+      lists.Elements = CopyLinkText(GetElementList_QLXTCP(Host(target), target.Port, bus, list, &err));
+      if (err == 0) lists.Options = CopyLinkText(GetOptionList_QLXTCP(Host(target), target.Port, bus, list, &err));
       if (err == 0 && HasInputElement(lists.Elements)) {
-        lists.Data = Copy(GetDataList_QLXTCP(Host(target), target.Port, bus, list, &err));
+        lists.Data = CopyLinkText(GetDataList_QLXTCP(Host(target), target.Port, bus, list, &err));
         lists.DataRead = true;
       }
       break;
     }
     case pnKTP: {
       std::int32_t error = 0;
-      const std::string text = Copy(GetDataList_KTP(Host(target), target.Port, list, &error));
+      const std::string text = CopyLinkText(GetDataList_KTP(Host(target), target.Port, list, &error));
       lists = SplitKtpDialogLists(text);
       lists.Error = error;
       break;
     }
     case pnPXTCP:
-      lists.Elements = Copy(GetElementList_PXTCP(sensorId.c_str(), section));
-      lists.Options = Copy(GetOptionList_PXTCP(sensorId.c_str(), section));
-      lists.Data = Copy(GetDataList_PXTCP(Host(target), target.Port, section, &err));
-      lists.Ranges = Copy(GetRangeList_PXTCP(sensorId.c_str(), section));
+      lists.Elements = CopyLinkText(GetElementList_PXTCP(sensorId.c_str(), section));
+      lists.Options = CopyLinkText(GetOptionList_PXTCP(sensorId.c_str(), section));
+      lists.Data = CopyLinkText(GetDataList_PXTCP(Host(target), target.Port, section, &err));
+      lists.Ranges = CopyLinkText(GetRangeList_PXTCP(sensorId.c_str(), section));
       lists.DataRead = true;
       break;
     case pnDMB:
-      lists.Elements = Copy(GetElementList_DMB(target.Port, target.BusAddress, section, language, &err));
-      if (err == 0) lists.Options = Copy(GetOptionList_DMB(target.Port, target.BusAddress, section, language, &err));
-      if (err == 0) lists.Data = Copy(GetDataList_DMB(target.Port, target.BusAddress, section, language, &err));
-      if (err == 0) lists.Ranges = Copy(GetRangeList_DMB(target.Port, target.BusAddress, section, language, &err));
+      lists.Elements = CopyLinkText(GetElementList_DMB(target.Port, target.BusAddress, section, language, &err));
+      if (err == 0)
+        lists.Options = CopyLinkText(GetOptionList_DMB(target.Port, target.BusAddress, section, language, &err));
+      if (err == 0) lists.Data = CopyLinkText(GetDataList_DMB(target.Port, target.BusAddress, section, language, &err));
+      if (err == 0)
+        lists.Ranges = CopyLinkText(GetRangeList_DMB(target.Port, target.BusAddress, section, language, &err));
       lists.DataRead = true;
       break;
     default: lists.Error = linkcommon::errNoConnection;
@@ -287,24 +285,25 @@ TDialogLists RefreshDialogData(const TLinkTarget& target, const std::string& sen
   lists.DataRead = true;
   const auto list = ListNumber(section);
   auto& err = lists.Error;
-  switch (Protocol(target)) {
-    case pnQLX: lists.Data = Copy(GetDataList_QLX(target.Port, target.BusAddress, list, &err)); break;
+  switch (ProtocolOf(target)) {
+    case pnQLX: lists.Data = CopyLinkText(GetDataList_QLX(target.Port, target.BusAddress, list, &err)); break;
     case pnQLXTCP:
-      lists.Data = Copy(GetDataList_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, list, &err));
+      lists.Data = CopyLinkText(GetDataList_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, list, &err));
       break;
     case pnKTP: {
       std::int32_t error = 0;
-      lists = SplitKtpDialogLists(Copy(GetDataList_KTP(Host(target), target.Port, list, &error)));
+      lists = SplitKtpDialogLists(CopyLinkText(GetDataList_KTP(Host(target), target.Port, list, &error)));
       lists.Error = error;
       break;
     }
     case pnPXTCP:
-      lists.Data = Copy(GetDataList_PXTCP(Host(target), target.Port, section, &err));
-      lists.Ranges = Copy(GetRangeList_PXTCP(sensorId.c_str(), section));
+      lists.Data = CopyLinkText(GetDataList_PXTCP(Host(target), target.Port, section, &err));
+      lists.Ranges = CopyLinkText(GetRangeList_PXTCP(sensorId.c_str(), section));
       break;
     case pnDMB:
-      lists.Data = Copy(GetDataList_DMB(target.Port, target.BusAddress, section, language, &err));
-      if (err == 0) lists.Ranges = Copy(GetRangeList_DMB(target.Port, target.BusAddress, section, language, &err));
+      lists.Data = CopyLinkText(GetDataList_DMB(target.Port, target.BusAddress, section, language, &err));
+      if (err == 0)
+        lists.Ranges = CopyLinkText(GetRangeList_DMB(target.Port, target.BusAddress, section, language, &err));
       break;
     default: lists.Error = linkcommon::errNoConnection;
   }
@@ -315,7 +314,7 @@ TLinkAnswer WriteDialogData(const TLinkTarget& target, int section, const std::s
   TLinkAnswer answer;
   const auto list = ListNumber(section);
   const char* data = dataText.c_str();
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX: answer.Value = SetDataList_QLX(target.Port, target.BusAddress, list, data, &answer.Error); break;
     case pnQLXTCP:
       answer.Value =
@@ -324,7 +323,7 @@ TLinkAnswer WriteDialogData(const TLinkTarget& target, int section, const std::s
     case pnKTP: answer.Value = SetDataList_KTP(Host(target), target.Port, list, data, &answer.Error); break;
     case pnPXTCP: answer.Value = SetDataList_PXTCP(Host(target), target.Port, section, data, &answer.Error); break;
     case pnDMB: answer.Value = SetDataList_DMB(target.Port, target.BusAddress, section, data, &answer.Error); break;
-    default: return Unsupported();
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
@@ -332,31 +331,31 @@ TLinkAnswer WriteDialogData(const TLinkTarget& target, int section, const std::s
 TLinkAnswer DialogText(const TLinkTarget& target, int textNumber, int language) {
   TLinkAnswer answer;
   const auto lang = static_cast<std::uint8_t>(language & 0xFF);
-  switch (Protocol(target)) {
+  switch (ProtocolOf(target)) {
     case pnQLX:
-      answer.Text = Copy(GetDeviceText_QLX(target.Port, target.BusAddress, textNumber, lang, &answer.Error));
+      answer.Text = CopyLinkText(GetDeviceText_QLX(target.Port, target.BusAddress, textNumber, lang, &answer.Error));
       break;
     case pnQLXTCP:
-      answer.Text = Copy(GetDeviceText_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, textNumber,
-                                              language, &answer.Error));
+      answer.Text = CopyLinkText(GetDeviceText_QLXTCP(Host(target), target.Port, target.GatewayBusAddress, textNumber,
+                                                      language, &answer.Error));
       break;
     case pnKTP:
-      answer.Text = Copy(GetDeviceText_KTP(Host(target), target.Port, textNumber, language, &answer.Error));
+      answer.Text = CopyLinkText(GetDeviceText_KTP(Host(target), target.Port, textNumber, language, &answer.Error));
       break;
-    case pnPXTCP: answer.Text = Copy(GetDeviceText_PXTCP(textNumber, language)); break;
-    case pnDMB: answer.Text = Copy(GetDeviceText_DMB(textNumber, language)); break;
-    default: return Unsupported();
+    case pnPXTCP: answer.Text = CopyLinkText(GetDeviceText_PXTCP(textNumber, language)); break;
+    case pnDMB: answer.Text = CopyLinkText(GetDeviceText_DMB(textNumber, language)); break;
+    default: return UnsupportedAnswer();
   }
   return answer;
 }
 
 std::string ErrorText(const TLinkTarget& target, std::int32_t code) {
-  switch (Protocol(target)) {
-    case pnQLX: return Copy(GetErrorStateText_QLX(code));
+  switch (ProtocolOf(target)) {
+    case pnQLX: return CopyLinkText(GetErrorStateText_QLX(code));
     case pnKTP:
-    case pnQLXTCP: return Copy(GetErrorStateText_KTP(code));
-    case pnPXTCP: return Copy(GetErrorStateText_PXTCP(code));
-    case pnDMB: return Copy(GetErrorStateText_DMB(code));
+    case pnQLXTCP: return CopyLinkText(GetErrorStateText_KTP(code));
+    case pnPXTCP: return CopyLinkText(GetErrorStateText_PXTCP(code));
+    case pnDMB: return CopyLinkText(GetErrorStateText_DMB(code));
     default: return {};
   }
 }
