@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "linkcommon/KodraNumber.h"
 #include "serlink32/serlink32.h"
 #include "tests/serlink32/ScriptedPeer.h"
@@ -84,7 +86,7 @@ TEST_F(KodraTest, FailuresReportTheirCodesAndTheCounterAdvances) {
   std::int32_t err = -1;
   OpenPortExt_QLX(kCom, 115200, &err);
   ASSERT_EQ(err, 0);
-  bool silent = true;
+  std::atomic<bool> silent = true;  // read by the peer's thread
   peer_.SetKodraResponder([&silent](const kodra::Frame& request) {
     if (silent) return Bytes{};
     Bytes answer = KodraAnswer(request, request.first, {9, 9, 9, 9, 9, 9});
