@@ -8,6 +8,7 @@
 #include "platform/MainThreadDispatcher.h"
 #include "platform/UserInterface.h"
 #include "settings/ProgSettings.h"
+#include "shell/DeviceListGrid.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,14 +48,7 @@ TImportLogForm::TImportLogForm(TProgSettings& settings, QWidget* parent) : QDial
   devicesLabel_->setFont(bold);
   logsLabel_->setFont(bold);
 
-  deviceGrid_ = new QTableWidget(0, 1, this);
-  deviceGrid_->setObjectName(QStringLiteral("devListAdvStringGrid"));
-  deviceGrid_->horizontalHeader()->hide();
-  deviceGrid_->verticalHeader()->hide();
-  deviceGrid_->horizontalHeader()->setStretchLastSection(true);
-  deviceGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  deviceGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  deviceGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  deviceGrid_ = NewDeviceListGrid(this);
   QFont deviceFont = deviceGrid_->font();
   deviceFont.setBold(true);
   deviceFont.setPointSize(10);

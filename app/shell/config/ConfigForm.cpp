@@ -12,6 +12,7 @@
 #include "platform/NumberText.h"
 #include "platform/UserInterface.h"
 #include "settings/ProgSettings.h"
+#include "shell/DeviceListGrid.h"
 #include "shell/config/DialogForm.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,14 +79,7 @@ TConfigForm::TConfigForm(TProgSettings& settings, QWidget* parent) : QDialog(par
   QFont bold = sensorLabel_->font();
   bold.setBold(true);
   sensorLabel_->setFont(bold);
-  deviceGrid_ = new QTableWidget(0, 1, this);
-  deviceGrid_->setObjectName(QStringLiteral("devListAdvStringGrid"));
-  deviceGrid_->horizontalHeader()->hide();
-  deviceGrid_->verticalHeader()->hide();
-  deviceGrid_->horizontalHeader()->setStretchLastSection(true);
-  deviceGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  deviceGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  deviceGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  deviceGrid_ = NewDeviceListGrid(this);
   deviceGrid_->setMinimumWidth(200);
   connect(deviceGrid_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectDevice(row); });
 
