@@ -5,10 +5,12 @@
 # build/fuzz/artifacts/ (add a crash input to the target's corpus once fixed:
 # the ordinary test run replays every corpus file). Prints executions and
 # coverage per target; exits non-zero when any target found a crash.
-# Usage: scripts/fuzz.sh [SECONDS]   (default 60)
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 60 s, every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
+only=" $* "
 scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
@@ -18,6 +20,7 @@ failed=0
 printf '%-28s %14s %8s %8s  %s\n' target executions cov ft result
 while read -r target corpus; do
   [[ -n "$target" ]] || continue
+  [[ "$only" == "  " || "$only" == *" $target "* ]] || continue
   mkdir -p "$build/new-corpus/$target"
   log="$build/logs/$target.log"
   result=ok
