@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,10 @@
 #include "tests/support/TempDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of allocated bytes (its interface header is
+// not shipped with every compiler package).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
 // AddressSanitizer holds freed memory back in a quarantine (256 MB by
 // default) before reusing it, so in a run that frees steadily the resident
 // size climbs for hours without any leak. A small quarantine still catches a
@@ -59,6 +64,9 @@ using testing::TSoakFaultKind;
 constexpr int kDefaultSoakHours = 24;
 // Resident memory may grow this much from the end of the first hour to the end.
 constexpr long kRssMarginBytes = 10L * 1024 * 1024;
+// The heap the program holds may grow this much over the same time (the
+// recording's arrays are allocated whole with its first measurement).
+constexpr long kHeapMarginBytes = 1L * 1024 * 1024;
 // After a dropped bus is back, a sensor's port is reopened at its next
 // reconnect, at most this many failed intervals later.
 constexpr int kRecoveryIntervals = 3;
@@ -85,6 +93,16 @@ long ResidentBytes() {
   long resident = 0;
   statm >> pages >> resident;
   return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The bytes the program holds allocated, as the sanitizer counts them (freed
+// memory in its quarantine not included); -1 in a build without it.
+long LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+  return -1;
+#endif
 }
 
 double Megabytes(long bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -196,6 +214,7 @@ TEST(Soak, SixteenSensorsAtTheShortestIntervalWithHourlyFaultsKeepEveryLineAndFl
   request.IntervalSeconds = interval;
   request.CreatorTitle = settings.ProductTitle();
   std::vector<long> hourlyRss;
+  std::vector<long> hourlyHeap;
   int unwritten = 0;
   int handedOver = 0;
   bool done = false;
@@ -205,7 +224,10 @@ TEST(Soak, SixteenSensorsAtTheShortestIntervalWithHourlyFaultsKeepEveryLineAndFl
     session.OnRecorded = [&](const TRecordedMeasurement& measurement) {
       handedOver = measurement.Count;
       if (!measurement.Written) ++unwritten;
-      if (measurement.Count % perHour == 0) hourlyRss.push_back(ResidentBytes());
+      if (measurement.Count % perHour == 0) {
+        hourlyRss.push_back(ResidentBytes());
+        hourlyHeap.push_back(LiveHeapBytes());
+      }
       if (measurement.Count >= measurements) done = true;
     };
     ASSERT_EQ(session.Start(request, start), TRecordingFileResult::Created);
@@ -284,6 +306,14 @@ TEST(Soak, SixteenSensorsAtTheShortestIntervalWithHourlyFaultsKeepEveryLineAndFl
       static_cast<long long>(counts.Requests), static_cast<long long>(counts.RefusedOpens));
   std::printf("soak: resident memory after hour 1 %.1f MB, at the end %.1f MB (%+.2f MB); wall time %.1f s\n",
               Megabytes(hourlyRss.front()), Megabytes(hourlyRss.back()), Megabytes(growth), wallSeconds);
+  if (hourlyHeap.front() >= 0) {
+    std::printf("soak: allocated heap after hour 1 %.2f MB, at the end %.2f MB (%+.3f MB)\n",
+                Megabytes(hourlyHeap.front()), Megabytes(hourlyHeap.back()),
+                Megabytes(hourlyHeap.back() - hourlyHeap.front()));
+    EXPECT_LT(hourlyHeap.back() - hourlyHeap.front(), kHeapMarginBytes)
+        << "allocated heap grew from " << Megabytes(hourlyHeap.front()) << " MB to " << Megabytes(hourlyHeap.back())
+        << " MB";
+  }
   ::testing::Test::RecordProperty("rss_first_hour_kb", std::to_string(hourlyRss.front() / 1024));
   ::testing::Test::RecordProperty("rss_end_kb", std::to_string(hourlyRss.back() / 1024));
   EXPECT_LT(growth, kRssMarginBytes) << "resident memory grew from " << Megabytes(hourlyRss.front()) << " MB to "
