@@ -3,8 +3,9 @@
 // (a silent sensor, a damaged answer, a bus that drops away). The data file on
 // disk must hold one line per interval with every value where it belongs and
 // -1 only where a fault kept a sensor from answering; the process's resident
-// memory is sampled every simulated hour and must stay flat (the sanitizer's
-// leak check at exit covers leaks).
+// memory (and, with the sanitizer, its allocated heap) is sampled every
+// simulated hour and must stay flat (the sanitizer's leak check at exit covers
+// leaks).
 //
 // QUORTA_SOAK_HOURS sets the simulated hours (default 24); scripts/soak.sh runs
 // longer soaks by hand.
@@ -180,6 +181,51 @@ TExpected ExpectedCells(const std::vector<TSoakFault>& faults, int sensor, std::
   return expected;
 }
 
+struct TSilentCells {
+  long All = 0;         // sensors' columns of -1 in a line
+  long Recovering = 0;  // those of them after a dropped bus was back
+};
+
+// Checks that line n of the data part is the measurement at start + n
+// intervals and that each sensor's columns hold what the bus answered then,
+// or -1 where a fault silenced the sensor.
+TSilentCells CheckDataLines(const std::vector<std::string>& dataLines, TDateTime start, int interval,
+                            const std::vector<TSoakFault>& faults) {
+  const std::size_t fieldCount = 2 + kSoakSensors * 3;  // date, time; state and two channels per sensor
+  TSilentCells tally;
+  int badLines = 0;  // reports stop after ten
+  for (std::size_t i = 0; i < dataLines.size() && badLines < 10; ++i) {
+    const auto n = static_cast<std::int64_t>(i);
+    const std::vector<std::string> fields = SplitTabs(dataLines[i]);
+    const std::optional<TDateTime> stamp =
+        fields.size() == fieldCount ? ParseStamp(fields[0], fields[1]) : std::nullopt;
+    if (!stamp || MilliSecondsBetween(*stamp, start) != n * interval * 1000 || *stamp < start) {
+      ADD_FAILURE() << "line " << i << " is not the measurement at " << n * interval << " s: " << dataLines[i];
+      ++badLines;
+      continue;
+    }
+    for (int sensor = 0; sensor < kSoakSensors; ++sensor) {
+      const std::string* cells = &fields[2 + static_cast<std::size_t>(sensor) * 3];
+      const testing::TSoakValues values = testing::SoakSensorValues(sensor, n);
+      const bool answered = cells[0] == FormatNumberText(testing::SoakStateCode(sensor)) &&
+                            cells[1] == FormatNumberText(values.First) && cells[2] == FormatNumberText(values.Second);
+      const bool silent = cells[0] == "-1.00" && cells[1] == "-1.00" && cells[2] == "-1.00";
+      const TExpected expected = ExpectedCells(faults, sensor, n);
+      const bool fits = expected == TExpected::Values   ? answered
+                        : expected == TExpected::Silent ? silent
+                                                        : answered || silent;
+      if (!fits) {
+        ADD_FAILURE() << "line " << i << ", sensor " << sensor << ": " << cells[0] << " " << cells[1] << " " << cells[2]
+                      << (expected == TExpected::Silent ? " where a fault silenced it" : "");
+        ++badLines;
+      }
+      tally.All += silent ? 1 : 0;
+      tally.Recovering += (silent && expected == TExpected::ValuesOrSilent) ? 1 : 0;
+    }
+  }
+  return tally;
+}
+
 TEST(Soak, SixteenSensorsAtTheShortestIntervalWithHourlyFaultsKeepEveryLineAndFlatMemory) {
   const int hours = SoakHours();
   ASSERT_GT(hours, 0) << "QUORTA_SOAK_HOURS must be a whole number of hours from 1 to 10000";
@@ -250,46 +296,14 @@ TEST(Soak, SixteenSensorsAtTheShortestIntervalWithHourlyFaultsKeepEveryLineAndFl
   const std::vector<std::string> dataLines(dataMark + 2, lines.end());
   ASSERT_GE(static_cast<int>(dataLines.size()), measurements);
   EXPECT_EQ(static_cast<int>(dataLines.size()), rec.RecordCount) << "one line per measurement, none doubled";
-  const std::size_t fieldCount = 2 + kSoakSensors * 3;  // date, time; state and two channels per sensor
-  long silentCells = 0;
-  long recoveringSilentCells = 0;
-  int badLines = 0;
-  for (std::size_t i = 0; i < dataLines.size() && badLines < 10; ++i) {
-    const auto n = static_cast<std::int64_t>(i);
-    const std::vector<std::string> fields = SplitTabs(dataLines[i]);
-    const std::optional<TDateTime> stamp =
-        fields.size() == fieldCount ? ParseStamp(fields[0], fields[1]) : std::nullopt;
-    if (!stamp || MilliSecondsBetween(*stamp, start) != n * interval * 1000 || *stamp < start) {
-      ADD_FAILURE() << "line " << i << " is not the measurement at " << n * interval << " s: " << dataLines[i];
-      ++badLines;
-      continue;
-    }
-    for (int sensor = 0; sensor < kSoakSensors; ++sensor) {
-      const std::string* cells = &fields[2 + static_cast<std::size_t>(sensor) * 3];
-      const testing::TSoakValues values = testing::SoakSensorValues(sensor, n);
-      const bool answered = cells[0] == FormatNumberText(testing::SoakStateCode(sensor)) &&
-                            cells[1] == FormatNumberText(values.First) && cells[2] == FormatNumberText(values.Second);
-      const bool silent = cells[0] == "-1.00" && cells[1] == "-1.00" && cells[2] == "-1.00";
-      const TExpected expected = ExpectedCells(faults, sensor, n);
-      const bool fits = expected == TExpected::Values   ? answered
-                        : expected == TExpected::Silent ? silent
-                                                        : answered || silent;
-      if (!fits) {
-        ADD_FAILURE() << "line " << i << ", sensor " << sensor << ": " << cells[0] << " " << cells[1] << " " << cells[2]
-                      << (expected == TExpected::Silent ? " where a fault silenced it" : "");
-        ++badLines;
-      }
-      silentCells += silent ? 1 : 0;
-      recoveringSilentCells += (silent && expected == TExpected::ValuesOrSilent) ? 1 : 0;
-    }
-  }
+  const TSilentCells silent = CheckDataLines(dataLines, start, interval, faults);
 
   // Every fault silenced what it struck (a dropped bus all eight sensors on it).
   long faultCells = 0;
   for (const TSoakFault& fault : faults) {
     faultCells += fault.Intervals * (fault.Kind == TSoakFaultKind::BusDropped ? testing::kSoakSensorsPerBus : 1);
   }
-  EXPECT_EQ(silentCells - recoveringSilentCells, faultCells);
+  EXPECT_EQ(silent.All - silent.Recovering, faultCells);
   const testing::TSoakBus::TCounts counts = bus.Counts();
   EXPECT_EQ(counts.Requests, static_cast<std::int64_t>(dataLines.size()) * kSoakSensors)
       << "every sensor asked once per interval";
@@ -302,8 +316,8 @@ TEST(Soak, SixteenSensorsAtTheShortestIntervalWithHourlyFaultsKeepEveryLineAndFl
   std::printf(
       "soak: %d simulated hours, %zu lines x %d sensors, %ld silent cells (%ld while recovering), "
       "%lld requests, %lld refused opens\n",
-      hours, dataLines.size(), kSoakSensors, silentCells, recoveringSilentCells,
-      static_cast<long long>(counts.Requests), static_cast<long long>(counts.RefusedOpens));
+      hours, dataLines.size(), kSoakSensors, silent.All, silent.Recovering, static_cast<long long>(counts.Requests),
+      static_cast<long long>(counts.RefusedOpens));
   std::printf("soak: resident memory after hour 1 %.1f MB, at the end %.1f MB (%+.2f MB); wall time %.1f s\n",
               Megabytes(hourlyRss.front()), Megabytes(hourlyRss.back()), Megabytes(growth), wallSeconds);
   if (hourlyHeap.front() >= 0) {
