@@ -131,6 +131,11 @@ WaitResult TV24Port::WaitReadable(std::chrono::milliseconds timeout) const {
     ready = ::poll(&pfd, 1, PollMs(timeout));
   } while (ready < 0 && errno == EINTR);
   if (ready <= 0) return WaitResult::Timeout;
+  // A hung-up terminal (the device or its USB adapter gone) reports POLLIN too,
+  // but every read then gives end of file at once: with nothing left to read,
+  // the line is gone instead of readable, or the wait would spin on it.
+  const bool hungUp = (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (hungUp && BytesWaiting() == 0) return WaitResult::HungUp;
   if ((pfd.revents & POLLIN) != 0) return WaitResult::Readable;
   return WaitResult::HungUp;
 }
