@@ -17,6 +17,7 @@
 #include "devices/QlxDevice.h"
 #include "platform/MainThreadDispatcher.h"
 #include "tests/acquisition/AcquisitionFixture.h"
+#include "tests/support/CallCost.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
 
@@ -257,6 +258,8 @@ TEST_F(SimAcquisition, BusUnpluggedForTenSecondsGivesMinusOneLinesAndTheRecordin
   };
   std::vector<Line> lines;
   std::optional<std::chrono::steady_clock::time_point> unpluggedAt;
+  std::chrono::nanoseconds cpuAtUnplug{}, cpuWhileUnplugged{};
+  std::chrono::steady_clock::duration wallWhileUnplugged{};
   bool pluggedIn = false;
   int linesAfterReturn = 0;
   thread.OnMeasured = [&](int n, TDateTime time) {
@@ -265,7 +268,10 @@ TEST_F(SimAcquisition, BusUnpluggedForTenSecondsGivesMinusOneLinesAndTheRecordin
     if (n == 2) {
       EXPECT_EQ(sim_.Send("drop 3"), "OK");
       unpluggedAt = now;
+      cpuAtUnplug = testsupport::ProcessCpuTime();
     } else if (unpluggedAt && !pluggedIn && now - *unpluggedAt >= kUnplugged) {
+      cpuWhileUnplugged = testsupport::ProcessCpuTime() - cpuAtUnplug;
+      wallWhileUnplugged = now - *unpluggedAt;
       EXPECT_EQ(sim_.Send("back 3"), "OK");
       pluggedIn = true;
     } else if (pluggedIn && ++linesAfterReturn == kLinesAfterReturn) {
@@ -295,6 +301,13 @@ TEST_F(SimAcquisition, BusUnpluggedForTenSecondsGivesMinusOneLinesAndTheRecordin
     }
   }
   EXPECT_GE(goneLines, 10 / kIntervalS - 1);
+  // Waiting for the next measurement and failing on the vanished port cost
+  // next to no processor time: this process (measuring and main thread) while the bus was gone.
+  RecordProperty("processor_ms_while_unplugged",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cpuWhileUnplugged).count()));
+  EXPECT_LT(cpuWhileUnplugged * 5, wallWhileUnplugged)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(cpuWhileUnplugged).count() << " ms of processor time in "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(wallWhileUnplugged).count() << " ms";
   EXPECT_EQ(px.GetErrorCount(), 0) << "answering again ended the run of failures";
 }
 

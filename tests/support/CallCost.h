@@ -20,6 +20,13 @@ inline std::chrono::nanoseconds ThreadCpuTime() {
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// Processor time of all threads of this process so far.
+inline std::chrono::nanoseconds ProcessCpuTime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 template <typename Call>
 CallCost MeasureCall(Call&& call) {
   const auto wallStart = std::chrono::steady_clock::now();
