@@ -64,7 +64,7 @@ void TCom3Connector::AttachLine(int portIndex, std::unique_ptr<TByteLine> line, 
 }
 
 void TCom3Connector::ClosePort() {
-  if (!IsOpen()) return;
+  if (line_ == nullptr || !line_->IsOpen()) return;
   Trace(" CLOSE PORT " + std::to_string(portIndex_ + 1));
   line_->Close();
   line_.reset();

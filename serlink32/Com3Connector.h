@@ -65,7 +65,9 @@ class TCom3Connector {
   // Runs the exchanges over another line (a line from memory in tests).
   void AttachLine(int portIndex, std::unique_ptr<TByteLine> line, int baud);
   void ClosePort();
-  bool IsOpen() const { return line_ != nullptr && line_->IsOpen(); }
+  // A line that hung up (device or adapter gone) counts as closed: the next
+  // call opens the device anew instead of talking into the dead line.
+  bool IsOpen() const { return line_ != nullptr && line_->IsOpen() && !hungUp_; }
   int PortIndex() const { return portIndex_; }
   int Baud() const { return baud_; }
   // Keeps consecutive frames apart on the bus.

@@ -48,6 +48,7 @@ bool TV24Port::Open(const std::string& devicePath, int inputQueueSize, int /*out
     return false;
   }
   fd_ = fd;
+  gone_ = false;
   inputQueueSize_ = inputQueueSize;  // the tty layer sizes its own queues
   return true;
 }
@@ -112,8 +113,12 @@ std::size_t TV24Port::Read(std::uint8_t* buffer, std::size_t count) {
   if (fd_ < 0) return 0;
   while (true) {
     const ssize_t n = ::read(fd_, buffer, count);
+    // Non-blocking: no bytes yet is EAGAIN; end of file means the device is gone.
+    if (n == 0 && count > 0) gone_ = true;
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EIO || errno == ENXIO || errno == ENODEV) gone_ = true;
+    return 0;
   }
 }
 
@@ -124,13 +129,18 @@ int TV24Port::BytesWaiting() const {
 }
 
 WaitResult TV24Port::WaitReadable(std::chrono::milliseconds timeout) const {
-  if (fd_ < 0) return WaitResult::HungUp;
+  if (fd_ < 0 || gone_) return WaitResult::HungUp;
   pollfd pfd{fd_, POLLIN, 0};
   int ready = 0;
   do {
     ready = ::poll(&pfd, 1, PollMs(timeout));
   } while (ready < 0 && errno == EINTR);
   if (ready <= 0) return WaitResult::Timeout;
+  // A hung-up terminal (the device or its USB adapter gone) reports POLLIN too,
+  // but every read then gives end of file at once: with nothing left to read,
+  // the line is gone instead of readable, or the wait would spin on it.
+  const bool hungUp = (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (hungUp && BytesWaiting() == 0) return WaitResult::HungUp;
   if ((pfd.revents & POLLIN) != 0) return WaitResult::Readable;
   return WaitResult::HungUp;
 }

@@ -52,6 +52,9 @@ class TV24Port final : public TByteLine {
 
  private:
   int fd_ = -1;
+  // A read found the device gone (end of file or an I/O error): every later
+  // wait reports the hang-up, even where poll() keeps calling it readable.
+  bool gone_ = false;
   int inputQueueSize_ = 0;
   bool rtsCts_ = false;
   bool dtrDsr_ = false;

@@ -27,6 +27,7 @@ constexpr auto kFrameGap = std::chrono::milliseconds(100);
 BusEngine::BusEngine(const BusConfig& config, std::uint64_t seed)
     : com_(config.com),
       echo_(config.echo),
+      baud_(config.baud),
       pty_(PseudoTerminal::Open()),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       dispatcher_(config.sensors, seed, SimClock::now()),
@@ -61,6 +62,18 @@ bool BusEngine::Drop() {
   Stop();
   pty_.Close();
   dropped_ = true;
+  return true;
+}
+
+bool BusEngine::Back() {
+  if (!dropped_) return false;
+  pty_ = PseudoTerminal::Open();
+  // Whatever was on its way when the line went is lost with it.
+  transmitter_ = PacedTransmitter(baud_);
+  decoder_.Reset();
+  kodraDecoder_ = linkcommon::kodra::FrameDecoder{};
+  dropped_ = false;
+  Start();
   return true;
 }
 

@@ -41,6 +41,10 @@ class BusEngine {
   // The device vanishes: stops the thread and closes the pseudo-terminal, so
   // that a client sees a hang-up. False when it was dropped before.
   bool Drop();
+  // The device is plugged in again: a fresh pseudo-terminal (SlavePath()
+  // changes), the sensors as they were. False when the bus was not dropped;
+  // throws std::system_error when no pseudo-terminal can be had.
+  bool Back();
   bool Dropped() const { return dropped_; }
 
  private:
@@ -52,6 +56,7 @@ class BusEngine {
 
   int com_;
   bool echo_;
+  int baud_;
   PseudoTerminal pty_;
   FileDescriptor wake_;
   std::mutex sensorsMutex_;  // the dispatcher's sensors: bus thread and control commands

@@ -51,7 +51,18 @@ void ComportsIni::Publish(const std::map<int, std::string>& ports) {
   Load(ini, path_);
   for (const auto& [com, device] : ports) ini.SetValue(kSection, KeyOf(com).c_str(), device.c_str());
   Save(ini, path_);
-  published_.insert(ports.begin(), ports.end());
+  for (const auto& [com, device] : ports) published_.insert_or_assign(com, device);
+}
+
+void ComportsIni::WithdrawPort(int com) {
+  const auto entry = published_.find(com);
+  if (entry == published_.end()) return;
+  CSimpleIniA ini;
+  Load(ini, path_);
+  const char* current = ini.GetValue(kSection, KeyOf(com).c_str(), nullptr);
+  if (current && entry->second == current) ini.Delete(kSection, KeyOf(com).c_str(), true);
+  published_.erase(entry);
+  Save(ini, path_);
 }
 
 void ComportsIni::Withdraw() {

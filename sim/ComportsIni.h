@@ -17,6 +17,8 @@ class ComportsIni {
   void Publish(const std::map<int, std::string>& ports);
   // Removes the entries written by Publish that still name the same device.
   void Withdraw();
+  // The same for one COM number.
+  void WithdrawPort(int com);
 
   const std::string& Path() const { return path_; }
 

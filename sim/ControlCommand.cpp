@@ -48,6 +48,12 @@ ControlCommand ParseControlLine(std::string_view line) {
     if (!com) return BadCommand{"not a COM port number: " + words[1]};
     return DropCommand{*com};
   }
+  if (verb == "back") {
+    if (words.size() != 2) return BadCommand{"usage: back <com>"};
+    const auto com = ParseCom(words[1]);
+    if (!com) return BadCommand{"not a COM port number: " + words[1]};
+    return BackCommand{*com};
+  }
   if (verb == "fault") {
     if (words.size() != 4)
       return BadCommand{"usage: fault <com> <address> <none|silent|late|badchecksum|garbage|silentmidlog>"};

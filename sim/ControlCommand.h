@@ -2,6 +2,7 @@
 // The control lines the simulator reads on stdin:
 //   fault <com> <address> <none|silent|late|badchecksum|garbage|silentmidlog>
 //   drop <com>
+//   back <com>   (a dropped bus returns on a fresh pseudo-terminal)
 //   netfault <tcp port> <none|badcrc|wrongoffset|wrongservice|silent|reset|exception>
 //   throughput <tcp port>   (answers "OK <port>": the gateway's throughput port, 0 when off)
 //   quit
@@ -24,6 +25,9 @@ struct FaultCommand {
 struct DropCommand {
   int com = 0;
 };
+struct BackCommand {
+  int com = 0;
+};
 struct NetFaultCommand {
   int port = 0;
   NetFault fault = NetFault::none;
@@ -37,7 +41,7 @@ struct BadCommand {
 };
 
 using ControlCommand =
-    std::variant<FaultCommand, DropCommand, NetFaultCommand, ThroughputQuery, QuitCommand, BadCommand>;
+    std::variant<FaultCommand, DropCommand, BackCommand, NetFaultCommand, ThroughputQuery, QuitCommand, BadCommand>;
 
 ControlCommand ParseControlLine(std::string_view line);
 

@@ -52,6 +52,7 @@ Simulator::Reply Simulator::Execute(std::string_view line) {
   const auto command = ParseControlLine(line);
   if (const auto* fault = std::get_if<FaultCommand>(&command)) return Apply(*fault);
   if (const auto* drop = std::get_if<DropCommand>(&command)) return Apply(*drop);
+  if (const auto* back = std::get_if<BackCommand>(&command)) return Apply(*back);
   if (const auto* netFault = std::get_if<NetFaultCommand>(&command)) return Apply(*netFault);
   if (const auto* throughput = std::get_if<ThroughputQuery>(&command)) return Apply(*throughput);
   if (std::holds_alternative<QuitCommand>(command)) return Reply{"OK", true};
@@ -81,6 +82,20 @@ Simulator::Reply Simulator::Apply(const DropCommand& command) {
   BusEngine* bus = FindBus(command.com);
   if (!bus) return Reply{"ERR no bus on COM" + std::to_string(command.com)};
   if (!bus->Drop()) return Reply{"ERR COM" + std::to_string(command.com) + " was dropped before"};
+  // An unplugged adapter leaves the port list too.
+  comports_.WithdrawPort(command.com);
+  return Reply{"OK"};
+}
+
+Simulator::Reply Simulator::Apply(const BackCommand& command) {
+  BusEngine* bus = FindBus(command.com);
+  if (!bus) return Reply{"ERR no bus on COM" + std::to_string(command.com)};
+  try {
+    if (!bus->Back()) return Reply{"ERR COM" + std::to_string(command.com) + " was not dropped"};
+    comports_.Publish({{command.com, bus->SlavePath()}});
+  } catch (const std::exception& error) {
+    return Reply{"ERR COM" + std::to_string(command.com) + " did not come back: " + error.what()};
+  }
   return Reply{"OK"};
 }
 

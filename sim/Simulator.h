@@ -1,7 +1,7 @@
 #pragma once
 // The running simulator: one bus engine per configured bus, their entries in
 // comports.ini, one network gateway per configured loopback port, and the
-// control commands that change faults or drop a bus.
+// control commands that change faults, drop a bus or bring it back.
 
 #include <cstdint>
 #include <map>
@@ -40,6 +40,7 @@ class Simulator {
  private:
   Reply Apply(const FaultCommand& command);
   Reply Apply(const DropCommand& command);
+  Reply Apply(const BackCommand& command);
   Reply Apply(const NetFaultCommand& command);
   Reply Apply(const ThroughputQuery& command);
   BusEngine* FindBus(int com);

@@ -3,20 +3,23 @@
 // addresses it needs; independent cases are separate tests so they run in
 // parallel.
 
-#include "tests/acquisition/AcquisitionFixture.h"
-#include "platform/MainThreadDispatcher.h"
-#include "acquisition/MeasThread.h"
-#include "acquisition/ScanManager.h"
-#include "tests/support/SimConfigs.h"
-#include "tests/support/SimProcess.h"
-#include "devices/DeviceList.h"
-#include "devices/QlxDevice.h"
-
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "acquisition/MeasThread.h"
+#include "acquisition/ScanManager.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
+#include "platform/MainThreadDispatcher.h"
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "tests/support/CallCost.h"
+#include "tests/support/SimConfigs.h"
+#include "tests/support/SimProcess.h"
 
 namespace quorta {
 namespace {
@@ -230,6 +233,82 @@ TEST_F(SimAcquisition, RecordingValuesSilenceReconnectAndRecovery) {
   int silentStatus = 0;
   for (const auto& call : ui.statusTexts) silentStatus += call.text == "PX52 ST 1.24 " + Text(3029) ? 1 : 0;
   EXPECT_EQ(silentStatus, 3);
+}
+
+TEST_F(SimAcquisition, BusUnpluggedForTenSecondsGivesMinusOneLinesAndTheRecordingRecovers) {
+  ScanSettings("[COM3]\nMode=1\nAddress=97\n", std::vector<int>{3});
+  Manager().StartScan();
+  WaitForScanEnd();
+  manager_->StopScan();
+  ASSERT_EQ(manager_->Devices().Count(), 1);
+  TDeviceList& devices = manager_->Devices();
+  ASSERT_TRUE(PrepareMeasuring(devices, Settings(), LibraryLinks()));
+
+  // Real time: the bus is gone for ten real seconds.
+  constexpr int kIntervalS = 2;
+  constexpr auto kUnplugged = 10s;
+  constexpr int kLinesAfterReturn = 3;
+  TMeasThread thread(devices, kIntervalS * 1000, SystemClock().Now(),
+                     TMeasEnvironment{&Settings(), nullptr, &dispatcher_, nullptr});
+  TAbstractDevice& px = *devices.Get(0);
+  struct Line {
+    double count, temp;
+    TDateTime time;
+    bool busGone;
+  };
+  std::vector<Line> lines;
+  std::optional<std::chrono::steady_clock::time_point> unpluggedAt;
+  std::chrono::nanoseconds cpuAtUnplug{}, cpuWhileUnplugged{};
+  std::chrono::steady_clock::duration wallWhileUnplugged{};
+  bool pluggedIn = false;
+  int linesAfterReturn = 0;
+  thread.OnMeasured = [&](int n, TDateTime time) {
+    lines.push_back({px.GetChannelValue(0), px.GetChannelValue(1), time, unpluggedAt.has_value() && !pluggedIn});
+    const auto now = std::chrono::steady_clock::now();
+    if (n == 2) {
+      EXPECT_EQ(sim_.Send("drop 3"), "OK");
+      unpluggedAt = now;
+      cpuAtUnplug = testsupport::ProcessCpuTime();
+    } else if (unpluggedAt && !pluggedIn && now - *unpluggedAt >= kUnplugged) {
+      cpuWhileUnplugged = testsupport::ProcessCpuTime() - cpuAtUnplug;
+      wallWhileUnplugged = now - *unpluggedAt;
+      EXPECT_EQ(sim_.Send("back 3"), "OK");
+      pluggedIn = true;
+    } else if (pluggedIn && ++linesAfterReturn == kLinesAfterReturn) {
+      thread.Terminate();
+    }
+  };
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(120s)) << "the measuring thread hangs";
+  dispatcher_.ProcessMessages();
+
+  ASSERT_GE(lines.size(), 2u + 4u + kLinesAfterReturn);
+  int goneLines = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.busGone) {
+      ++goneLines;
+      EXPECT_EQ(line.count, -1) << "line " << i;
+      EXPECT_EQ(line.temp, -1) << "line " << i;
+    } else {
+      EXPECT_EQ(line.count, 42000) << "line " << i;
+      EXPECT_DOUBLE_EQ(line.temp, 23.5) << "line " << i;
+    }
+    if (i > 0) {
+      const auto gapMs = MilliSecondsBetween(line.time, lines[i - 1].time);
+      EXPECT_EQ(std::lround(static_cast<double>(gapMs) / 1000.0), kIntervalS)
+          << "no measurement missing before line " << i;
+    }
+  }
+  EXPECT_GE(goneLines, 10 / kIntervalS - 1);
+  // Waiting for the next measurement and failing on the vanished port cost
+  // next to no processor time: this process (measuring and main thread) while the bus was gone.
+  RecordProperty("processor_ms_while_unplugged",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(cpuWhileUnplugged).count()));
+  EXPECT_LT(cpuWhileUnplugged * 5, wallWhileUnplugged)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(cpuWhileUnplugged).count() << " ms of processor time in "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(wallWhileUnplugged).count() << " ms";
+  EXPECT_EQ(px.GetErrorCount(), 0) << "answering again ended the run of failures";
 }
 
 TEST_F(SimAcquisition, HiddenChannelsAnswerLinesAreDroppedByTheMask) {

@@ -2,15 +2,16 @@
 // against quorta-sim's gateways on loopback: a KTP gateway (searched on port
 // 5000) and a QLXTCP gateway with a sensor behind it.
 
-#include "tests/acquisition/AcquisitionFixture.h"
-#include "platform/MainThreadDispatcher.h"
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include "acquisition/MeasThread.h"
 #include "acquisition/ScanManager.h"
-#include "tests/support/SimProcess.h"
 #include "devices/DeviceList.h"
+#include "platform/MainThreadDispatcher.h"
 #include "tcplink32/tcplink32.h"
-
-#include <gtest/gtest.h>
+#include "tests/acquisition/AcquisitionFixture.h"
+#include "tests/support/SimProcess.h"
 
 namespace quorta {
 namespace {
@@ -102,6 +103,70 @@ TEST_F(SimNetworkAcquisition, GatewaysAreFoundAndMeasured) {
   LibraryLinks().CloseAll();
   EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.41", 5000), 0);
   EXPECT_EQ(IsConnectionOpened_KTP("127.0.0.42", 10002), 0);
+}
+
+TEST_F(SimNetworkAcquisition, AGatewayKilledAndRestartedGivesMinusOneLinesThenValuesAgain) {
+  const std::string config = Gateways("127.0.0.47", "127.0.0.48");
+  sim_ = std::make_unique<testsupport::SimProcess>(config);
+  // Only bus address 'c' behind the gateway: an empty address costs a time-out.
+  std::vector<TRequestInfoRec> all;
+  AppendEntryRequests({smMultipleDevices, dpQLXTCP, 10002, 0, IpToInt("127.0.0.48")}, "QLXTCP", all);
+  std::vector<TRequestInfoRec> requests;
+  for (const auto& request : all)
+    if (request.BusAddress == 'c') requests.push_back(request);
+  ASSERT_EQ(requests.size(), 1u);
+  TDeviceList devices;
+  {
+    TScanThread scan(requests, TScanEnvironment{nullptr, &dispatcher_, 0, 500ms});
+    scan.OnDeviceFound = [&](std::unique_ptr<TAbstractDevice> device) { devices.Add(std::move(device)); };
+    scan.Start();
+    ASSERT_TRUE(scan.WaitFor(60s));
+  }
+  ASSERT_EQ(devices.Count(), 1);
+  ASSERT_EQ(devices.Get(0)->GetSensorID(), "PX52 ST 1.24");
+  ASSERT_TRUE(PrepareMeasuring(devices, Settings(), LibraryLinks()));
+
+  constexpr int kIntervalS = 2;
+  constexpr int kLinesGone = 3;
+  constexpr int kLinesAfterRestart = 5;
+  TMeasThread thread(devices, kIntervalS * 1000, SystemClock().Now(),
+                     TMeasEnvironment{&Settings(), nullptr, &dispatcher_, nullptr});
+  TAbstractDevice& sensor = *devices.Get(0);
+  struct Line {
+    double count;
+    bool gatewayGone;
+  };
+  std::vector<Line> lines;
+  int killedAt = 0, restartedAt = 0;
+  thread.OnMeasured = [&](int n, TDateTime) {
+    lines.push_back({sensor.GetChannelValue(0), killedAt > 0 && restartedAt == 0});
+    if (n == 2) {
+      sim_->Signal(SIGKILL);
+      EXPECT_TRUE(sim_->WaitExit(5s).has_value());
+      killedAt = n;
+    } else if (killedAt > 0 && restartedAt == 0 && n == killedAt + kLinesGone) {
+      sim_.reset();
+      sim_ = std::make_unique<testsupport::SimProcess>(config);
+      restartedAt = n;
+    } else if (restartedAt > 0 && n == restartedAt + kLinesAfterRestart) {
+      thread.Terminate();
+    }
+  };
+  thread.Start();
+  ASSERT_TRUE(thread.WaitFor(120s)) << "the measuring thread hangs";
+  dispatcher_.ProcessMessages();
+
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(restartedAt + kLinesAfterRestart));
+  // A request on the dead connection connects anew: from the first line after
+  // the restart on, the values are back.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].gatewayGone) {
+      EXPECT_EQ(lines[i].count, -1) << "line " << i << ": the gateway is gone";
+    } else {
+      EXPECT_EQ(lines[i].count, 1234) << "line " << i;
+    }
+  }
+  EXPECT_EQ(sensor.GetErrorCount(), 0);
 }
 
 TEST_F(SimNetworkAcquisition, AnAddressWithoutGatewayIsSkipped) {

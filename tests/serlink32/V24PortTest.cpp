@@ -1,17 +1,19 @@
 // The serial port object on a pseudo-terminal: rates and modem lines, seen
 // through its ioctl seam.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "serlink32/Com3Connector.h"
 #include "serlink32/TermiosBaud.h"
 #include "serlink32/V24Port.h"
+#include "tests/support/CallCost.h"
 
 namespace {
 
@@ -22,8 +24,11 @@ class PseudoTerminal {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) slave_ = ::ptsname(master_);
   }
-  ~PseudoTerminal() {
+  ~PseudoTerminal() { CloseMaster(); }
+  // The device goes away: the slave side hangs up.
+  void CloseMaster() {
     if (master_ >= 0) ::close(master_);
+    master_ = -1;
   }
   PseudoTerminal(const PseudoTerminal&) = delete;
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -96,4 +101,55 @@ TEST(V24Port, AnyPositiveRateReachesTheDevice) {
     ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
     EXPECT_FALSE(port.Configure(baud, 0)) << baud;
   }
+}
+
+TEST(V24Port, AHungUpTerminalIsNotReadableAndTheNextOpenStartsAfresh) {
+  PseudoTerminal terminal;
+  serlink::TV24Port port;
+  ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
+  ASSERT_TRUE(port.Configure(9600, 0));
+  EXPECT_EQ(port.WaitReadable(std::chrono::milliseconds(0)), serlink::WaitResult::Timeout);
+  // poll() reports a hung-up terminal as readable too; reading it gives end of file at once.
+  terminal.CloseMaster();
+  EXPECT_EQ(port.WaitReadable(std::chrono::milliseconds(1000)), serlink::WaitResult::HungUp);
+
+  PseudoTerminal again;
+  ASSERT_TRUE(port.Open(again.Slave(), 16384, 1024));
+  ASSERT_TRUE(port.Configure(9600, 0));
+  EXPECT_EQ(port.WaitReadable(std::chrono::milliseconds(0)), serlink::WaitResult::Timeout);
+}
+
+// A device whose reads end (end of file) although poll() keeps calling it
+// readable, as some adapters do when unplugged: a regular empty file behaves so.
+TEST(V24Port, ALineWhoseReadsEndIsHungUpAndTheByteWaitDoesNotSpinOnIt) {
+  char path[] = "/tmp/v24port-ended-XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  struct Removed {
+    const char* path;
+    ~Removed() { ::unlink(path); }
+  } removed{path};
+
+  serlink::TV24Port port;
+  ASSERT_TRUE(port.Open(path, 16384, 1024));
+  EXPECT_EQ(port.WaitReadable(std::chrono::milliseconds(0)), serlink::WaitResult::Readable);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(port.Read(&byte, 1), 0u);
+  EXPECT_EQ(port.WaitReadable(std::chrono::milliseconds(1000)), serlink::WaitResult::HungUp);
+
+  port.Close();
+
+  // The byte wait of an exchange on a fresh line of that kind.
+  auto line = std::make_unique<serlink::TV24Port>();
+  ASSERT_TRUE(line->Open(path, 16384, 1024));
+  serlink::TCom3Connector connector;
+  connector.SetTimeout(1000);
+  connector.AttachLine(0, std::move(line), 9600);
+  std::optional<std::uint8_t> read;
+  const auto cost = quorta::testsupport::MeasureCall([&] { read = connector.TryReadByte(); });
+  EXPECT_FALSE(read.has_value());
+  EXPECT_LT(cost.wall, std::chrono::milliseconds(500));
+  EXPECT_LT(cost.cpu, std::chrono::milliseconds(200));
+  EXPECT_FALSE(connector.IsOpen()) << "a hung-up line counts as closed";
 }

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
-#include "serlink32/Com3Connector.h"
-#include "tests/serlink32/FakeSensor.h"
 #include "linkcommon/LinkText.h"
+#include "serlink32/Com3Connector.h"
 #include "serlink32/serlink32.h"
+#include "tests/serlink32/FakeSensor.h"
+#include "tests/support/CallCost.h"
 
 using namespace serlink_test;
+using quorta::testsupport::MeasureCall;
 namespace qlx = linkcommon::qlx;
 
 namespace {
@@ -214,6 +217,40 @@ TEST_F(WireTest, DeviceVanishingMidExchangeEndsWithAnError) {
   EXPECT_EQ(err, 2);
   GetDeviceState_QLX(kCom, 'a', &state, &code, &err);
   EXPECT_NE(err, 0);
+}
+
+TEST_F(WireTest, HungUpLineEndsTheWaitAtOnceAndThePortOpensAgain) {
+  // The byte time-out is one second and the start byte gets three of them:
+  // waiting them out (or spinning through them) would cost seconds.
+  constexpr auto kPrompt = std::chrono::milliseconds(500);
+  constexpr auto kSmallCpu = std::chrono::milliseconds(200);
+  std::int32_t err = -1;
+  OpenPortExt_QLX(kCom, 9600, &err);
+  ASSERT_EQ(err, 0);
+  peer_.HangUpAfterNextRequest();
+  std::int32_t state = 0, code = 0;
+  const struct {
+    const char* call;
+    int err;
+  } calls[] = {
+      {"the call during which the master closes", 2},
+      {"the next call, which finds the device gone", 8},
+  };
+  for (const auto& [call, expectedErr] : calls) {
+    const auto cost = MeasureCall([&] { GetDeviceState_QLX(kCom, 'a', &state, &code, &err); });
+    EXPECT_EQ(err, expectedErr) << call;
+    EXPECT_LT(cost.wall, kPrompt) << call;
+    EXPECT_LT(cost.cpu, kSmallCpu) << call;
+    EXPECT_EQ(IsPortOpened_QLX(kCom), 0) << call << ": a hung-up line is no open port";
+  }
+
+  // The device is back (a new terminal under the name comports.ini gives).
+  ScriptedPeer back(kCom);
+  back.SetResponder(TwoChannelSensor().Responder());
+  OpenPortExt_QLX(kCom, 9600, &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_STREQ(GetDeviceState_QLX(kCom, 'a', &state, &code, &err), "OK");
+  EXPECT_EQ(err, 0);
 }
 
 TEST_F(WireTest, FullInfoOfTwoChannelsHas31Lines) {

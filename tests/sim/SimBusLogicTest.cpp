@@ -178,6 +178,9 @@ TEST(SimControlCommand, ParsesEveryCommandAndExplainsBadLines) {
   const auto drop = ParseControlLine("drop 255");
   ASSERT_TRUE(std::holds_alternative<DropCommand>(drop));
   EXPECT_EQ(std::get<DropCommand>(drop).com, 255);
+  const auto back = ParseControlLine("back COM3");
+  ASSERT_TRUE(std::holds_alternative<BackCommand>(back));
+  EXPECT_EQ(std::get<BackCommand>(back).com, 3);
   EXPECT_TRUE(std::holds_alternative<QuitCommand>(ParseControlLine("quit")));
   const auto throughput = ParseControlLine("throughput 49322");
   ASSERT_TRUE(std::holds_alternative<ThroughputQuery>(throughput));
@@ -190,6 +193,9 @@ TEST(SimControlCommand, ParsesEveryCommandAndExplainsBadLines) {
       {"drop", "usage: drop <com>"},
       {"drop 0", "not a COM port number: 0"},
       {"drop 256", "not a COM port number: 256"},
+      {"back", "usage: back <com>"},
+      {"back 3 4", "usage: back <com>"},
+      {"back COMx", "not a COM port number: COMx"},
       {"fault 3 a", "usage: fault"},
       {"fault x a silent", "not a COM port number: x"},
       {"fault 3 + silent", "not a bus address: +"},

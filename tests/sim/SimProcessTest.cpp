@@ -81,6 +81,21 @@ class BusClient {
   FrameReader reader_;
 };
 
+std::map<std::string, std::string> PortsOf(const std::string& iniText) {
+  std::map<std::string, std::string> ports;
+  std::istringstream lines(iniText);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (line.rfind("COM", 0) != 0 || equals == std::string::npos) continue;
+    auto key = line.substr(0, equals);
+    auto value = line.substr(equals + 1);
+    key.erase(key.find_last_not_of(' ') + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    ports[key] = value;
+  }
+  return ports;
+}
+
 class SimProcessTest : public testing::Test {
  protected:
   SimProcess sim_{kBusConfig};
@@ -225,6 +240,38 @@ TEST_F(SimProcessTest, DropHangsUpTheLine) {
   EXPECT_TRUE(answer->checksumOk);
 }
 
+TEST_F(SimProcessTest, ADroppedBusComesBackUnderItsComNumberWithItsSensorsAsTheyWere) {
+  const auto comOf = [&] { return PortsOf(ReadTextFile(sim_.ComportsIniPath())); };
+  EXPECT_THAT(sim_.Send("back 7"), HasSubstr("ERR COM7 was not dropped"));
+  {
+    BusClient client(sim_.PortPath(7));
+    ASSERT_EQ(sim_.Send("fault 7 b silent"), "OK");
+    ASSERT_EQ(sim_.Send("drop 7"), "OK");
+    EXPECT_TRUE(WaitForHangup(client.Fd(), 5s));
+  }
+  EXPECT_EQ(comOf().count("COM7"), 0u) << "an unplugged adapter leaves the port list";
+  EXPECT_EQ(comOf().count("COM8"), 1u);
+
+  ASSERT_EQ(sim_.Send("back 7"), "OK");
+  ASSERT_EQ(comOf().count("COM7"), 1u);
+  BusClient client(sim_.PortPath(7));
+  EXPECT_EQ(FirstByte(client.AskData('a', qlx::cmdIdentity)), 'P');
+  // The fault set before the drop is still there: the sensors kept their state.
+  client.Send('b', qlx::cmdIdentity);
+  EXPECT_FALSE(client.Answer(1500ms));
+  ASSERT_EQ(sim_.Send("fault 7 b none"), "OK");
+  EXPECT_EQ(FirstByte(client.AskData('b', qlx::cmdIdentity)), 'W');
+  EXPECT_THAT(sim_.Send("back 7"), HasSubstr("ERR COM7 was not dropped"));
+
+  // Dropped again and back again; the entry goes with the simulator as before.
+  ASSERT_EQ(sim_.Send("drop 7"), "OK");
+  EXPECT_TRUE(WaitForHangup(client.Fd(), 5s));
+  ASSERT_EQ(sim_.Send("back 7"), "OK");
+  EXPECT_EQ(FirstByte(BusClient(sim_.PortPath(7)).AskData('a', qlx::cmdIdentity)), 'P');
+  EXPECT_EQ(sim_.Stop(), 0);
+  EXPECT_EQ(comOf().count("COM7"), 0u);
+}
+
 TEST_F(SimProcessTest, AClientClosingItsEndDoesNotDisturbTheBus) {
   { BusClient first(sim_.PortPath(7)); first.Send('a', qlx::cmdIdentity); }
   BusClient second(sim_.PortPath(7));
@@ -251,25 +298,11 @@ TEST_F(SimProcessTest, BadControlLinesAreAnsweredWithAReason) {
       {"fault 7 z silent", "ERR no sensor at address 122 on COM7"},
       {"fault 7 a broken", "ERR unknown fault: broken"},
       {"drop 9", "ERR no bus on COM9"},
+      {"back 9", "ERR no bus on COM9"},
       {"hello", "ERR unknown command: hello"},
   };
   for (const auto& [line, reply] : cases) EXPECT_EQ(sim_.Send(line), reply) << line;
   EXPECT_EQ(sim_.Stop(), 0);
-}
-
-std::map<std::string, std::string> PortsOf(const std::string& iniText) {
-  std::map<std::string, std::string> ports;
-  std::istringstream lines(iniText);
-  for (std::string line; std::getline(lines, line);) {
-    const auto equals = line.find('=');
-    if (line.rfind("COM", 0) != 0 || equals == std::string::npos) continue;
-    auto key = line.substr(0, equals);
-    auto value = line.substr(equals + 1);
-    key.erase(key.find_last_not_of(' ') + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    ports[key] = value;
-  }
-  return ports;
 }
 
 TEST(SimLifecycle, ComportsEntriesAreAddedBesideOthersAndRemovedOnEveryWayOut) {

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 
+#include "tcplink32/tcplink32.h"
+#include "tests/support/CallCost.h"
 #include "tests/tcplink32/KtpDevice.h"
 #include "tests/tcplink32/LoopbackPeer.h"
-#include "tcplink32/tcplink32.h"
 
 using namespace tcptest;
+using quorta::testsupport::MeasureCall;
 namespace ktp = linkcommon::ktp;
 
 namespace {
@@ -36,6 +38,20 @@ std::string WithCheck(const std::string& checked) {
   std::snprintf(digits, sizeof digits, "%08x", ktp::Crc32(checked));
   return "[" + checked + "]" + digits + "#\n";
 }
+
+// A sensor 'a' behind a gateway that answers its state, or stays silent while told to.
+int ServeStateUnless(PeerLink& link, const std::atomic<bool>& silent) {
+  return ServeQlx(
+      link,
+      [&](std::uint8_t address, std::uint8_t command, std::span<const std::uint8_t>) -> std::optional<Bytes> {
+        if (silent || address != 'a' || command != 1) return std::nullopt;
+        return Bytes{0, 0x34, 0x12, 'O', 'K', 0};
+      },
+      20s);
+}
+
+// The whole answer of a QLXTCP request may take three byte time-outs (2 s) and 5 s more.
+constexpr auto kQlxTcpAnswerLimit = 11s;
 
 }  // namespace
 
@@ -148,4 +164,54 @@ TEST(BadPeer, APeerThatDripsItsAnswerIsCutOffByTheFrameDeadline) {
   // Each byte came well within the read time-out; the whole answer (255 more
   // bytes) never arrived because the frame deadline gave up first.
   EXPECT_LT(dripped, 255);
+}
+
+// A recording keeps its connection open; a gateway that stops answering costs
+// each request its time-out (sleeping, not spinning), and once it answers again
+// the same connection serves the next request.
+TEST(BadPeer, AGatewayFallingSilentFailsWithinTheTimeOutAndTheKeptConnectionServesAgain) {
+  std::atomic<bool> silent{true};
+  LoopbackPeer peer([&](PeerLink& link) { ServeStateUnless(link, silent); });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1, state = 0, code = 0;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  const auto cost = MeasureCall([&] { GetDeviceState_QLXTCP(kHost, peer.Port(), 'a', &state, &code, &err); });
+  EXPECT_EQ(err, 32);
+  EXPECT_LT(cost.wall, kQlxTcpAnswerLimit);
+  EXPECT_LT(cost.cpu * 5, cost.wall) << "the wait burns the processor: " << cost.cpu.count() << " ms of "
+                                     << cost.wall.count() << " ms";
+
+  silent = false;
+  EXPECT_STREQ(GetDeviceState_QLXTCP(kHost, peer.Port(), 'a', &state, &code, &err), "OK");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(code, 0x1234);
+  EXPECT_EQ(peer.Accepted(), 1) << "the kept connection served again";
+}
+
+// A gateway that resets the connection in the middle of an answer: the request
+// fails at once, and the next one connects anew and is answered.
+TEST(BadPeer, AResetInMidAnswerFailsAtOnceAndTheNextRequestConnectsAnew) {
+  const std::atomic<bool> silent{false};
+  int sessions = 0;  // the peer's thread alone counts them
+  LoopbackPeer peer([&](PeerLink& link) {
+    if (++sessions > 1) {
+      ServeStateUnless(link, silent);
+      return;
+    }
+    if (link.ReadQlxRequest()) link.Write(Bytes{0x02, 0x08, 0x2A, 0x01});
+    link.Reset();
+  });
+  ClosedAfterwards cleanup;
+  std::int32_t err = -1, state = 0, code = 0;
+  OpenConnection_KTP(kHost, peer.Port(), &err);
+  ASSERT_EQ(err, 0);
+  const auto cost = MeasureCall([&] { GetDeviceState_QLXTCP(kHost, peer.Port(), 'a', &state, &code, &err); });
+  EXPECT_EQ(err, 32);
+  EXPECT_LT(cost.wall, 2s) << "a reset is no reason to wait for the time-out";
+  EXPECT_LT(cost.cpu, 500ms);
+
+  EXPECT_STREQ(GetDeviceState_QLXTCP(kHost, peer.Port(), 'a', &state, &code, &err), "OK");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(peer.Accepted(), 2);
 }
