@@ -1,7 +1,5 @@
 #include "cli/InfoCommand.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,18 +8,20 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "devices/Channel.h"
 #include "cli/CliSession.h"
 #include "cli/ConvertExport.h"
-#include "platform/DateTime.h"
 #include "datafiles/ComputedChannels.h"
 #include "datafiles/FileHandling.h"
 #include "datafiles/MeasDataHandler.h"
 #include "datafiles/RecordingXml.h"
+#include "datafiles/RowTexts.h"
+#include "devices/AbstractDevice.h"
+#include "devices/Channel.h"
 #include "devices/DeviceList.h"
+#include "platform/DateTime.h"
 
 namespace quorta::cli {
 namespace {
@@ -122,14 +122,9 @@ int Info(const std::string& path, bool json) {
 
 // RFC 4180: a field with a comma, quote or line break is quoted, quotes doubled.
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  quoted.push_back('"');
-  return quoted;
+  std::string field;
+  AppendCsvField(field, text);
+  return field;
 }
 
 // Splits an export line at its TABs (the last field is followed by one).
@@ -201,18 +196,18 @@ int Convert(const std::string& path, const std::string& format, const std::strin
     for (std::size_t i = 0; i < names.size(); ++i) out << (i ? "," : "") << CsvField(names[i]);
     out << "\r\n";
   }
-  std::string line;
-  for (int row = 0; row < rows; ++row) {
-    file->handler.ExportLine(row, channels, file->rec, line);
-    if (format == "tsv") {
-      out << line << '\n';
-      continue;
-    }
-    const auto fields = TabFields(line);
-    if (format == "csv") {
-      for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvField(fields[i]);
-      out << "\r\n";
-    } else {
+  if (format == "tsv" || format == "csv") {
+    // Formatted on every processor, written chunk after chunk.
+    WriteRowTexts(file->handler, channels, file->rec, format == "tsv" ? TRowTextFormat::Tsv : TRowTextFormat::Csv, rows,
+                  [&out](std::string_view text) {
+                    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                    return static_cast<bool>(out);
+                  });
+  } else {
+    std::string line;
+    for (int row = 0; row < rows; ++row) {
+      file->handler.ExportLine(row, channels, file->rec, line);
+      const auto fields = TabFields(line);
       nlohmann::json object = nlohmann::json::object();
       for (std::size_t i = 0; i < fields.size() && i < names.size(); ++i) object[names[i]] = std::string(fields[i]);
       out << object.dump() << '\n';

@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "linkcommon/LinkText.h"
-
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "linkcommon/LinkText.h"
 
 namespace quorta::inline platform {
 
@@ -58,6 +59,14 @@ std::string FormatNumberText(double value) { return FormatNumberText(value, 2); 
 std::string FormatNumberText(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 15);
   return fmt::format("{:.{}f}", value, decimals);
+}
+
+void AppendNumberText(std::string& out, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 15);
+  // Fixed notation of the largest double: 309 digits, sign, point, decimals.
+  std::array<char, 330> text;
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  out.append(text.data(), result.ptr);
 }
 
 }  // namespace quorta::platform

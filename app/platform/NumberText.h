@@ -27,4 +27,8 @@ std::string FormatNumberText(double value);
 // Given number of decimals (0..15), '.' as separator.
 std::string FormatNumberText(double value, int decimals);
 
+// The text of FormatNumberText(value, decimals) appended to `out`, without a
+// string of its own (for writers of many numbers).
+void AppendNumberText(std::string& out, double value, int decimals);
+
 }  // namespace quorta::platform

@@ -1,9 +1,10 @@
-#include "platform/NumberText.h"
-
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
+
+#include "platform/NumberText.h"
 
 namespace quorta {
 namespace {
@@ -37,6 +38,34 @@ TEST(NumberTextUnit, WritesTwoDecimalsWithPoint) {
   EXPECT_EQ(FormatNumberText(1234567.891), "1234567.89");
   EXPECT_EQ(FormatNumberText(5.0, 0), "5");
   EXPECT_EQ(FormatNumberText(5.0, 99), "5.000000000000000");
+}
+
+TEST(NumberTextUnit, AppendedTextIsTheFormattedText) {
+  const double values[] = {0.0,
+                           -0.0,
+                           -1.0,
+                           0.125,
+                           0.375,
+                           -0.125,
+                           2.675,
+                           2.005,
+                           -0.004,
+                           1234567.891,
+                           1e300,
+                           -1e-300,
+                           5e-324,
+                           1.7976931348623157e308,
+                           9007199254740993.0,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double value : values) {
+    for (const int decimals : {-1, 0, 1, 2, 3, 15, 16}) {
+      std::string text = "x";
+      AppendNumberText(text, value, decimals);
+      EXPECT_EQ(text, "x" + FormatNumberText(value, decimals)) << value << " with " << decimals << " decimals";
+    }
+  }
 }
 
 TEST(NumberTextUnit, RoundTripThroughText) {
