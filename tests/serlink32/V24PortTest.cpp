@@ -1,9 +1,8 @@
 // The serial port object on a pseudo-terminal: rates and modem lines, seen
 // through its ioctl seam.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "serlink32/TermiosBaud.h"
 #include "serlink32/V24Port.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -96,4 +96,19 @@ TEST(V24Port, AnyPositiveRateReachesTheDevice) {
     ASSERT_TRUE(port.Open(terminal.Slave(), 16384, 1024));
     EXPECT_FALSE(port.Configure(baud, 0)) << baud;
   }
+}
+
+TEST(V24Port, AFileOrFolderThatIsNoPortIsRefusedWithItsReason) {
+  quorta::testsupport::TempDir dir;
+  const std::string regular = dir.Write("frames.bin", "");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{regular, "not a serial port (a regular file)"}, {dir.Path(), "not a serial port (a folder)"}};
+  for (const auto& c : cases) {
+    serlink::TV24Port port;
+    EXPECT_FALSE(port.Open(c.path, 16384, 1024)) << c.path;
+    EXPECT_EQ(port.LastError(), c.path + ": " + c.reason);
+  }
+  EXPECT_EQ(quorta::testsupport::ReadTextFile(regular), "") << "nothing written into the file";
 }
