@@ -37,6 +37,7 @@ struct TLoadedFile {
 // Why a file that calls itself a sensor log recording cannot be read; empty
 // for other files.
 std::string RecordingReason(const std::string& path) {
+  if (!BeginsLikeADataFile(path)) return {};
   TFileLines lines;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};

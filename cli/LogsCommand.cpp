@@ -155,23 +155,23 @@ int DownloadLog(const TLogsOptions& options) {
     if (!std::filesystem::is_directory(folder)) throw TCliFailure("no such folder: " + folder);
     file = (std::filesystem::path(folder) / LogFileName(entry.Name, entry.StartText)).string();
   }
-  if (std::filesystem::exists(file) && !options.force)
-    throw TCliFailure(file + " exists; use --force to replace it");
-  std::error_code ignored;
-  if (options.force) std::filesystem::remove(file, ignored);
+  // An existing file (with --force) is replaced only by a complete download.
+  if (std::filesystem::exists(file) && !options.force) throw TCliFailure(file + " exists; use --force to replace it");
   int state = tsFailed;
+  std::string fileError;
   {
     TLoadLogThread thread(*selection.devices, session.Settings(), LibraryLinks(), &session.Dispatcher());
     thread.SetLog(0, entry.Number, entry.StartText, file);
     RunThread(session, thread, "log " + std::to_string(entry.Number) + " " + entry.Name);
     state = selection.devices->Get(0)->GetStateCode();
+    fileError = thread.FileError();
   }
   LibraryLinks().CloseAll();
   if (state != tsSuccess) {
-    std::filesystem::remove(file, ignored);
     if (TCliSession::StopRequested()) throw TCliFailure("download stopped; no file written");
-    throw TCliFailure(state == tsFileFailed ? "download failed: " + file + " could not be written"
-                                            : "download failed: the device did not deliver the whole log; no file written");
+    throw TCliFailure(state == tsFileFailed
+                          ? "download failed: " + file + " could not be written (" + fileError + "); no file written"
+                          : "download failed: the device did not deliver the whole log; no file written");
   }
   std::printf("%s\n", file.c_str());
   return exitSuccess;

@@ -1,10 +1,10 @@
 #include "cli/PortsCommand.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "linkcommon/ComPortMap.h"
 #include "platform/ProgramPaths.h"
@@ -27,10 +27,14 @@ TCommandRegistration AddPortsCommand(CLI::App& app) {
                                        {"driver", entry.driver},
                                        {"present", entry.present},
                                        {"source", entry.fromIniFile ? "comports.ini" : "automatic"}};
+                if (!entry.notAPort.empty()) line["notAPort"] = entry.notAPort;
                 std::cout << line.dump() << '\n';
               } else {
+                const std::string state = entry.present            ? "present"
+                                          : entry.notAPort.empty() ? "missing"
+                                                                   : "not a serial port (" + entry.notAPort + ")";
                 std::printf("COM%-4d %-24s %-12s %s%s\n", entry.number, entry.devicePath.c_str(),
-                            entry.driver.empty() ? "-" : entry.driver.c_str(), entry.present ? "present" : "missing",
+                            entry.driver.empty() ? "-" : entry.driver.c_str(), state.c_str(),
                             entry.fromIniFile ? "  (comports.ini)" : "");
               }
             }

@@ -144,7 +144,9 @@ int Record(const TRecordOptions& options) {
                                 TMeasEnvironment{&settings, nullptr, &session.Dispatcher(), nullptr});
     const TRecordingFileResult started = recording.Start(request, Now());
     if (started != TRecordingFileResult::Created && started != TRecordingFileResult::Continued)
-      throw TCliFailure("the recording could not start" + (rec.FileName.empty() ? "" : ": " + rec.FileName));
+      throw TCliFailure("the recording could not start in " + (!rec.FileName.empty()      ? rec.FileName
+                                                               : request.FileName.empty() ? request.Folder
+                                                                                          : request.FileName));
     std::fprintf(stderr, "recording into %s\n", rec.FileName.c_str());
 
     bool done = false;

@@ -1,19 +1,19 @@
 #include "cli/ScanCommand.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
-#include "devices/AbstractDevice.h"
-#include "linkcommon/LinkText.h"
-#include "devices/Channel.h"
-#include "platform/IniFile.h"
 #include "acquisition/LinkDispatch.h"
+#include "devices/AbstractDevice.h"
+#include "devices/Channel.h"
+#include "linkcommon/ComPortMap.h"
+#include "linkcommon/LinkText.h"
+#include "platform/IniFile.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramPaths.h"
 
@@ -56,10 +56,11 @@ void PrintDevice(const TAbstractDevice& device, bool json) {
   }
 }
 
-// The COM ports the file asks to search that are not on this machine: the
-// scan passes over them, so they are named here rather than ending in a bare
-// "no device found".
-std::vector<std::string> MissingComPorts(const std::string& path, const TScanSettings& settings) {
+// The COM ports the file asks to search that are not on this machine, or
+// whose device file is no serial port: the scan passes over them, so they are
+// named here rather than ending in a bare "no device found".
+std::vector<std::string> MissingComPorts(const std::string& path, const TScanSettings& settings,
+                                         const linkcommon::ComPortMap& portMap) {
   std::vector<std::string> missing;
   const TIniFile ini(path);
   for (const std::string& section : ini.ReadSections()) {
@@ -70,7 +71,13 @@ std::vector<std::string> MissingComPorts(const std::string& path, const TScanSet
     const bool present = std::any_of(entries.begin(), entries.end(), [&](const TScanPortRec& entry) {
       return !IsNetworkProtocol(entry.Protocol) && entry.Port == *port;
     });
-    if (!present) missing.push_back("COM" + std::to_string(*port));
+    if (present) continue;
+    const linkcommon::ComPortEntry* mapped = portMap.Find(static_cast<int>(*port));
+    if (mapped != nullptr && !mapped->notAPort.empty())
+      missing.push_back("COM" + std::to_string(*port) + ": " + mapped->devicePath + " is not a serial port (" +
+                        mapped->notAPort + ")");
+    else
+      missing.push_back("COM" + std::to_string(*port) + " is not on this machine");
   }
   return missing;
 }
@@ -84,8 +91,10 @@ TScanResult ScanDevices(TCliSession& session, const std::string& scanIniPath) {
   TScanResult result;
   result.settings = std::make_unique<TScanSettings>(session.Settings());
   if (!result.settings->LoadFromFile(path)) throw TCliFailure("cannot read the scan settings " + path);
-  for (const std::string& port : MissingComPorts(path, *result.settings))
-    std::fprintf(stderr, "port missing: %s is not on this machine (passed over)\n", port.c_str());
+  const auto portMap =
+      linkcommon::ComPortMap::Load(linkcommon::ComPortsIniPath(session.Settings().Paths().IniFilesFolder()));
+  for (const std::string& port : MissingComPorts(path, *result.settings, portMap))
+    std::fprintf(stderr, "port missing: %s (passed over)\n", port.c_str());
   result.manager = std::make_unique<TScanManager>(session.Settings(), *result.settings,
                                                   TScanEnvironment{nullptr, &session.Dispatcher(), 0, 500ms});
   // The found devices are printed by the caller; what cannot be reached is said here.

@@ -54,6 +54,21 @@ std::optional<int> AutoNumber(const std::string& name) {
   return std::nullopt;
 }
 
+// Present only when the path leads to a character device; a regular file or a
+// folder named by mistake would otherwise be opened and written to as a port.
+void InspectDeviceFile(ComPortEntry& entry) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(entry.devicePath, ec);
+  entry.present = fs::is_character_file(status);
+  if (entry.present || !fs::exists(status)) return;
+  if (fs::is_directory(status))
+    entry.notAPort = "a folder";
+  else if (fs::is_regular_file(status))
+    entry.notAPort = "a regular file";
+  else
+    entry.notAPort = "not a character device";
+}
+
 }  // namespace
 
 ComPortMap ComPortMap::Load(const std::string& iniPath, const std::string& sysClassTty) {
@@ -75,8 +90,7 @@ ComPortMap ComPortMap::Load(const std::string& iniPath, const std::string& sysCl
       entry.number = *number;
       entry.devicePath = TrimCopy(ini.GetValue("Ports", key.pItem, ""));
       if (entry.devicePath.empty()) continue;
-      std::error_code ec;
-      entry.present = fs::exists(entry.devicePath, ec);
+      InspectDeviceFile(entry);
       entry.driver = DriverOf(fs::path(sysClassTty) / fs::path(entry.devicePath).filename());
       entry.fromIniFile = true;
       taken[static_cast<size_t>(*number)] = true;
@@ -99,7 +113,7 @@ ComPortMap ComPortMap::Load(const std::string& iniPath, const std::string& sysCl
     entry.number = *number;
     entry.devicePath = devicePath;
     entry.driver = DriverOf(dirEntry.path());
-    entry.present = fs::exists(devicePath, ec);
+    InspectDeviceFile(entry);
     taken[static_cast<size_t>(*number)] = true;
     map.entries_.push_back(std::move(entry));
   }

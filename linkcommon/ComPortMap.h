@@ -23,7 +23,10 @@ struct ComPortEntry {
   int number = 0;
   std::string devicePath;
   std::string driver;     // kernel driver of the tty ("cp210x", "ftdi_sio", ...), empty when unknown
-  bool present = false;   // the device file exists
+  bool present = false;   // the device file exists and is a character device (a tty)
+  // What the path names when it exists but is no serial port ("a folder",
+  // "a regular file", ...); empty otherwise. Such a port is not present.
+  std::string notAPort;
   bool fromIniFile = false;
 };
 

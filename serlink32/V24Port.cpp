@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ std::string TV24Port::OpenFailureReason(const std::string& devicePath, int error
     reason += " (the user needs the rights of the group that owns the device, usually 'dialout')";
   else if (errorNumber == EWOULDBLOCK || errorNumber == EBUSY)
     reason = devicePath + ": held by another process";
+  else if (errorNumber == EISDIR)
+    reason = devicePath + ": not a serial port (a folder)";
   return reason;
 }
 
@@ -40,6 +43,14 @@ bool TV24Port::Open(const std::string& devicePath, int inputQueueSize, int /*out
   const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     lastError_ = OpenFailureReason(devicePath, errno);
+    return false;
+  }
+  // A regular file opens like a port but would take the frames as its content.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && !S_ISCHR(info.st_mode)) {
+    lastError_ = devicePath + ": not a serial port (" +
+                 (S_ISREG(info.st_mode) ? "a regular file" : "not a character device") + ")";
+    ::close(fd);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,16 +1,18 @@
 #include "acquisition/RecordingFile.h"
 
-#include "datafiles/DataFileStream.h"
-#include "datafiles/MeasDataHandler.h"
-#include "settings/ProgSettings.h"
-#include "platform/ProgramPaths.h"
-#include "platform/UserInterface.h"
-#include "devices/DeviceList.h"
-
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
+
+#include "datafiles/DataFileStream.h"
+#include "datafiles/MeasDataHandler.h"
+#include "devices/DeviceList.h"
+#include "platform/ProgramPaths.h"
+#include "platform/UserInterface.h"
+#include "settings/ProgSettings.h"
 
 namespace quorta::inline core {
 namespace {
@@ -161,12 +163,21 @@ TRecordingFileResult PrepareRecordingFile(TFileDataRec& rec, TDeviceList& device
     rec.FileName = FreeRecordingPath(*folder, now);
   }
   if (handler.Devices() != &devices) handler.BindDevices(&devices, rec, true);
+  errno = 0;
   if (rec.FileName.empty() || handler.CreateFile(rec) != 0) {
+    // The system's reason goes with the file's path: a folder that is read-only
+    // or full is then named in the message.
+    const int reason = errno;
+    const std::string failedFile = rec.FileName;
     TQuorta_Datafile::ReleaseFile(rec);
     std::error_code error;
     if (!rec.FileName.empty()) fs::remove(rec.FileName, error);
     rec.FileName.clear();
-    settings.MsgBox(5011, mkError, mbOK);
+    std::string text = settings.GetText(5011);
+    if (!failedFile.empty())
+      text +=
+          "\n" + failedFile + (reason != 0 ? ": " + std::error_code(reason, std::generic_category()).message() : "");
+    settings.UserInterface().MessageBox({settings.ProductTitle(), text, mkError, mbOK, 5011});
     return TRecordingFileResult::CreateFailed;
   }
   return TRecordingFileResult::Created;

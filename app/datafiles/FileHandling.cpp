@@ -1,21 +1,22 @@
 #include "datafiles/FileHandling.h"
 
-#include "linkcommon/Cp1252.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 #include "datafiles/DataLine.h"
 #include "datafiles/HeaderRecord.h"
 #include "datafiles/RecordingXml.h"
-#include "platform/NumberText.h"
 #include "devices/DeviceList.h"
 #include "devices/DmbDevice.h"
 #include "devices/PxTcpDevice.h"
 #include "devices/QlxDevice.h"
 #include "devices/QlxTcpDevice.h"
 #include "devices/QlxTpDevice.h"
+#include "linkcommon/Cp1252.h"
 #include "linkcommon/LinkText.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include "platform/NumberText.h"
 
 namespace quorta::inline core {
 namespace {
@@ -409,13 +410,28 @@ void TQuorta_Datafile::ReleaseFile(TFileDataRec& rec) {
   rec.Stream.reset();
 }
 
+namespace {
+// Every kind names itself in its first lines. Looking no further keeps a
+// file that is no data file at all (a disk image, gigabytes without a line
+// break) from being copied into a title.
+constexpr std::size_t kTitleSearchBytes = 64 * 1024;
+}  // namespace
+
+bool BeginsLikeADataFile(const std::string& path) {
+  // A line that starts within the searched bytes is looked at for as many
+  // bytes again.
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string head(2 * kTitleSearchBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  TDataFileKind kind = TDataFileKind::Own;
+  return !RecogniseFileKind(TFileLines::FromText(std::move(head)), kind).empty();
+}
+
 std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind) {
   kind = TDataFileKind::Own;
   std::string title;
-  // Every kind names itself in its first lines. Looking no further keeps a
-  // file that is no data file at all (a disk image, gigabytes without a line
-  // break) from being copied into a title.
-  constexpr std::size_t kTitleSearchBytes = 64 * 1024;
   const char* const begin = lines.Text().data();
   for (std::size_t j = 0; j < lines.Count(); ++j) {
     const std::string_view whole = lines.Line(j);
@@ -447,6 +463,7 @@ std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind) {
 int TQuorta_Datafile::ReadHeader(TFileDataRec& rec, TDeviceList& devices, TFileLines& lines) const {
   try {
     ReleaseFile(rec);
+    if (!BeginsLikeADataFile(rec.FileName)) return 1;
     std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(rec.FileName);
     if (!stream) return 1;
     if (!stream->ReadLines(lines)) return 1;

@@ -152,5 +152,9 @@ enum class TDataFileKind { Own, Tembic, Dud, Xml };
 // The title line as kind recognition finds it; empty when there is none.
 // Sets `kind`.
 std::string RecogniseFileKind(const TFileLines& lines, TDataFileKind& kind);
+// Whether the first bytes of the file name a kind the program reads (the same
+// test on as much of the file as it looks at). Cheap for any size: a file that
+// is no data file is refused before it is mapped and its lines are indexed.
+bool BeginsLikeADataFile(const std::string& path);
 
 }  // namespace quorta::core

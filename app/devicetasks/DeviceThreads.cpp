@@ -1,6 +1,11 @@
 #include "devicetasks/DeviceThreads.h"
 
-#include "devicetasks/DeviceConfigCalls.h"
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "devices/DmbDevice.h"
 #include "devices/QlxDevice.h"
@@ -8,15 +13,11 @@
 #include "devices/QlxTcpDevice.h"
 #include "devices/QlxTpDevice.h"
 #include "devices/SensorInfo.h"
+#include "devicetasks/DeviceConfigCalls.h"
 #include "linkcommon/LinkErrors.h"
 #include "linkcommon/LinkText.h"
 #include "platform/DateTime.h"
 #include "settings/ProgSettings.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
 
 namespace quorta::inline core {
 namespace {
@@ -436,21 +437,39 @@ void TLoadLogThread::FinishTask() {
   if (device == nullptr || device->GetStateCode() != tsSuccess) return;
   SetProgress(100);
   SetStatusText(Text(kTextLogSaved) + " " + fileName_);
-  if (!WriteFile()) {
-    device->SetStateCode(tsFileFailed);
-    std::error_code ignored;
-    std::filesystem::remove(fileName_, ignored);
-  }
+  if (!WriteFile()) device->SetStateCode(tsFileFailed);
   logDevices_.DeleteAll();
 }
 
+// The log goes into a file beside the target that is renamed over it only
+// when complete: a full disk or a failing write leaves neither a half-written
+// log nor a damaged older file of that name.
 bool TLoadLogThread::WriteFile() {
+  fileError_.clear();
   if (logDevices_.Count() == 0) return false;
+  const std::string partial = fileName_ + ".~part";
+  std::error_code error;
+  if (WriteTo(partial)) {
+    std::filesystem::rename(partial, fileName_, error);
+    if (!error) return true;
+    fileError_ = error.message();
+  }
+  std::filesystem::remove(partial, error);
+  return false;
+}
+
+bool TLoadLogThread::WriteTo(const std::string& path) {
+  rec_.FileName = path;
   TQuorta_Datafile file;
+  errno = 0;
   bool written = file.CreateDataFile(rec_, logDevices_, settings_.ProductTitle()) == 0;
   for (std::size_t i = 0; written && i < results_.size(); ++i) written = file.AppendLine(rec_, results_[i]) == 0;
   if (written && rec_.Stream) written = rec_.Stream->Flush();
+  // The reason is taken before the release, whose calls may change errno.
+  const int reason = errno;
   TQuorta_Datafile::ReleaseFile(rec_);
+  rec_.FileName = fileName_;
+  if (!written) fileError_ = std::error_code(reason != 0 ? reason : EIO, std::generic_category()).message();
   return written;
 }
 

@@ -128,6 +128,9 @@ class TLoadLogThread final : public TAbstractDeviceThread {
   void SetLog(int deviceIndex, std::int32_t logNumber, std::string startText, std::string fileName);
   int DeviceIndex() const { return deviceIndex_; }
   const std::string& FileName() const { return fileName_; }
+  // After a state tsFileFailed: why the file could not be written (the
+  // system's reason, e.g. "No space left on device").
+  const std::string& FileError() const { return fileError_; }
 
  protected:
   int GetTaskProgress() const override;
@@ -139,11 +142,13 @@ class TLoadLogThread final : public TAbstractDeviceThread {
   bool DownloadFieldbus(TAbstractDevice& device);
   void BuildLogDevice(const TAbstractDevice& source, const TLogHeaderInfo& header);
   bool WriteFile();
+  bool WriteTo(const std::string& path);
 
   int deviceIndex_ = -1;
   std::int32_t logNumber_ = -1;
   std::string startText_;
   std::string fileName_;
+  std::string fileError_;
   TFileDataRec rec_;
   TDeviceList logDevices_;
   std::atomic<int> protocol_{-1};

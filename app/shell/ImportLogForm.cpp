@@ -393,13 +393,13 @@ void TImportLogForm::StartDownload(const std::string& fileName) {
   SetBusy(true);
 }
 
-void TImportLogForm::ShowStateMessage(int state) {
+void TImportLogForm::ShowStateMessage(int state, const std::string& fileError) {
   if (closing_) return;
   switch (state) {
     case tsSuccess: break;
     case tsNothingFound: settings_.MsgBox(5071, mkWarning, mbOK); break;
     case tsOpenFailed: settings_.MsgBox(5072, mkError, mbOK); break;
-    case tsFileFailed: settings_.MsgBox(5043, mkError, mbOK); break;
+    case tsFileFailed: settings_.MsgBoxText(settings_.GetText(5043) + "\r\n" + fileError, mkError, mbOK); break;
     default: settings_.MsgBox(5073, mkError, mbOK); break;
   }
 }
@@ -411,6 +411,7 @@ bool TImportLogForm::DownloadDone() {
   loadThread_->WaitFor(std::chrono::hours(1));
   const int index = loadThread_->DeviceIndex();
   const std::string file = loadThread_->FileName();
+  const std::string fileError = loadThread_->FileError();
   loadThread_.reset();
   const int state = index >= 0 && devices_ ? devices_->Get(index)->GetStateCode() : tsFailed;
   const bool success = state == tsSuccess;
@@ -420,7 +421,7 @@ bool TImportLogForm::DownloadDone() {
     totalBar_->setValue(0);
     eraseChain_ = false;
   }
-  ShowStateMessage(state);
+  ShowStateMessage(state, file + ": " + fileError);
   FillLogGrid();
   closeButton_->setText(Q(settings_.GetText(12001)));
   return success;

@@ -92,7 +92,8 @@ class TImportLogForm final : public QDialog {
   bool EraseDone();
   void ProgressTick();
   void ClearChain();
-  void ShowStateMessage(int state);
+  // fileError: the file and why it could not be written (shown for tsFileFailed).
+  void ShowStateMessage(int state, const std::string& fileError);
 
   TProgSettings& settings_;
   TDeviceList* devices_ = nullptr;

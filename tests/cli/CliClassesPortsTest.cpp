@@ -54,7 +54,9 @@ TEST(CliClasses, UsageErrors) {
 TEST(CliPorts, ListsTheComportsIniEntries) {
   quorta::testsupport::TempDir dir;
   const std::string ini = dir.File("comports.ini");
-  std::ofstream(ini) << "[Ports]\nCOM7=/dev/null\nCOM8=/dev/quorta-missing\n";
+  const std::string regular = dir.Write("not-a-tty", "plain bytes");
+  std::ofstream(ini) << "[Ports]\nCOM7=/dev/null\nCOM8=/dev/quorta-missing\nCOM9=" << regular
+                     << "\nCOM10=" << dir.Path() << "\n";
   ::setenv("QUORTA_COMPORTS_INI", ini.c_str(), 1);
   const auto text = Cli({"ports"});
   const auto json = Cli({"ports", "--json"});
@@ -65,6 +67,12 @@ TEST(CliPorts, ListsTheComportsIniEntries) {
       << text.stdoutText;
   EXPECT_NE(json.stdoutText.find(R"({"device":"/dev/null","driver":"","port":7,"present":true,"source":"comports.ini"})"),
             std::string::npos)
+      << json.stdoutText;
+  // A regular file or a folder named by mistake is no port: not present, and said why.
+  EXPECT_NE(text.stdoutText.find("not a serial port (a regular file)  (comports.ini)"), std::string::npos)
+      << text.stdoutText;
+  EXPECT_NE(text.stdoutText.find("not a serial port (a folder)  (comports.ini)"), std::string::npos) << text.stdoutText;
+  EXPECT_NE(json.stdoutText.find(R"("notAPort":"a folder","port":10,"present":false)"), std::string::npos)
       << json.stdoutText;
 }
 

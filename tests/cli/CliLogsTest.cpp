@@ -12,10 +12,12 @@
 
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 #include "tests/tcplink32/LoopbackPeer.h"
 
 using quorta::testsupport::ReadFileLines;
+using quorta::testsupport::ReadTextFile;
 using quorta::testsupport::RunToExit;
 using quorta::testsupport::SimProcess;
 using quorta::testsupport::TempDir;
@@ -23,6 +25,17 @@ using quorta::testsupport::TempDir;
 namespace {
 
 constexpr int kCom = 6;
+
+// The names in a folder, hidden ones (the small disk's filler) left out.
+std::vector<std::string> VisibleNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::vector<std::string> DataRows(const std::string& path) {
   const auto lines = ReadFileLines(path);
@@ -152,4 +165,42 @@ TEST_F(CliLogs, EraseUntilNoLogsAreLeft) {
   const auto download = Cli(With({"logs", "download", "--log", "1", "--out", dir_.File("y.dat")}, Serial()));
   EXPECT_EQ(download.exitCode, 3);
   EXPECT_NE(download.stderrText.find("no logs: WT2 LOG 2.20 keeps no logs"), std::string::npos) << download.stderrText;
+}
+
+TEST_F(CliLogs, AFullDiskEndsTheDownloadWithTheReasonAndDamagesNothing) {
+  quorta::testsupport::SmallDisk disk(dir_.File("small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  // An earlier download of the short log, that a forced download would replace.
+  const std::string tank = disk.File("tank.dat");
+  const auto earlier = Cli(With({"logs", "download", "--log", "2", "--out", tank}, Serial()));
+  ASSERT_EQ(earlier.exitCode, 0) << earlier.stderrText;
+  const std::string earlierText = ReadTextFile(tank);
+  ASSERT_EQ(DataRows(tank).size(), 12u);
+
+  disk.Fill();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"a new file", With({"logs", "download", "--log", "1", "--out", disk.File("new.dat")}, Serial())},
+      {"replacing a file", With({"logs", "download", "--log", "1", "--force", "--out", tank}, Serial())},
+      {"into the folder", With({"logs", "download", "--log", "1", "--data-dir", disk.Folder()}, Serial())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("could not be written (No space left on device); no file written"), std::string::npos)
+        << run.stderrText;
+    EXPECT_EQ(VisibleNames(disk.Folder()), std::vector<std::string>{"tank.dat"});
+    EXPECT_EQ(ReadTextFile(tank), earlierText);
+  }
+
+  // The port was released: with room again the same download goes through.
+  disk.Release();
+  const auto again = Cli(With({"logs", "download", "--log", "1", "--force", "--out", tank}, Serial()));
+  ASSERT_EQ(again.exitCode, 0) << again.stderrText;
+  EXPECT_EQ(DataRows(tank).size(), 30u);
+  EXPECT_EQ(VisibleNames(disk.Folder()), std::vector<std::string>{"tank.dat"});
 }

@@ -14,6 +14,7 @@
 #include "serlink32/TermiosBaud.h"
 #include "serlink32/V24Port.h"
 #include "tests/support/CallCost.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -120,16 +121,9 @@ TEST(V24Port, AHungUpTerminalIsNotReadableAndTheNextOpenStartsAfresh) {
 }
 
 // A device whose reads end (end of file) although poll() keeps calling it
-// readable, as some adapters do when unplugged: a regular empty file behaves so.
+// readable, as some adapters do when unplugged: the null device behaves so.
 TEST(V24Port, ALineWhoseReadsEndIsHungUpAndTheByteWaitDoesNotSpinOnIt) {
-  char path[] = "/tmp/v24port-ended-XXXXXX";
-  const int file = ::mkstemp(path);
-  ASSERT_GE(file, 0);
-  ::close(file);
-  struct Removed {
-    const char* path;
-    ~Removed() { ::unlink(path); }
-  } removed{path};
+  const char* path = "/dev/null";
 
   serlink::TV24Port port;
   ASSERT_TRUE(port.Open(path, 16384, 1024));
@@ -152,4 +146,19 @@ TEST(V24Port, ALineWhoseReadsEndIsHungUpAndTheByteWaitDoesNotSpinOnIt) {
   EXPECT_LT(cost.wall, std::chrono::milliseconds(500));
   EXPECT_LT(cost.cpu, std::chrono::milliseconds(200));
   EXPECT_FALSE(connector.IsOpen()) << "a hung-up line counts as closed";
+}
+
+TEST(V24Port, AFileOrFolderThatIsNoPortIsRefusedWithItsReason) {
+  quorta::testsupport::TempDir dir;
+  const std::string regular = dir.Write("frames.bin", "");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{regular, "not a serial port (a regular file)"}, {dir.Path(), "not a serial port (a folder)"}};
+  for (const auto& c : cases) {
+    serlink::TV24Port port;
+    EXPECT_FALSE(port.Open(c.path, 16384, 1024)) << c.path;
+    EXPECT_EQ(port.LastError(), c.path + ": " + c.reason);
+  }
+  EXPECT_EQ(quorta::testsupport::ReadTextFile(regular), "") << "nothing written into the file";
 }
