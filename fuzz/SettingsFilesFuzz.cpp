@@ -228,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder.Program.Write("INIFiles/Quorta.ini", content);
   quorta::TScriptedUserInterface ui;
   quorta::TProgSettings settings(quorta::TProgramPaths(folder.Program.Path()), ui, quorta::ModelMatchesProfileFamily);
-  if (!settings.LoadLanguages()) std::abort();
+  // The languages file has two columns; a language number beyond them is refused as a corrupt file.
+  if (settings.LoadLanguages() != (settings.LanNumber() < 2)) std::abort();
   CheckProgramSettings(settings);
   CheckScanFile(folder, settings, content);
   CheckComPorts(folder, content);
