@@ -5,15 +5,19 @@
 # build/fuzz/artifacts/ (add a crash input to the target's corpus once fixed:
 # the ordinary test run replays every corpus file). Prints executions and
 # coverage per target; exits non-zero when any target found a crash.
+# With QUORTA_FUZZ_NO_BUILD=1 it runs the targets as built, so that several
+# runs side by side (or next to a running build) do not build at once.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (default 60 s, every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 only=" $* "
-scripts/setup.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
+if [[ "${QUORTA_FUZZ_NO_BUILD:-0}" != 1 ]]; then
+  scripts/setup.sh
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
+fi
 build=build/fuzz
 mkdir -p "$build/artifacts" "$build/logs"
 failed=0
