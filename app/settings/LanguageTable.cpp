@@ -71,7 +71,6 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
   if (columnCount < 2 || static_cast<long long>(columnCount) <= languageIndex) return TLanguageLoadResult::Corrupt;
 
   columnCount_ = columnCount;
-  lineOfId_.assign(kTextIdCount, -1);
   ForEachLine(text, [&](std::string_view line) {
     const std::size_t firstTab = line.find('\t');
     if (firstTab == std::string_view::npos) return;
@@ -79,7 +78,9 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
     if (!id || *id < 0 || *id >= kTextIdCount) return;
     const std::string utf8Line = linkcommon::AnyTextToUtf8(line);
     std::string_view rest = std::string_view(utf8Line).substr(utf8Line.find('\t') + 1);
-    std::int32_t& lineIndex = lineOfId_[static_cast<std::size_t>(*id)];
+    const auto idIndex = static_cast<std::size_t>(*id);
+    if (idIndex >= lineOfId_.size()) lineOfId_.resize(idIndex + 1, -1);
+    std::int32_t& lineIndex = lineOfId_[idIndex];
     if (lineIndex < 0) {
       lineIndex = static_cast<std::int32_t>(lines_.size());
       lines_.emplace_back();
@@ -101,7 +102,7 @@ TLanguageLoadResult TLanguageTable::LoadFromText(std::string_view text, int lang
 
 const std::string& TLanguageTable::Text(int column, int id) const {
   static const std::string kEmpty;
-  if (column < 0 || column >= ColumnCount() || id < 0 || id >= kTextIdCount || lineOfId_.empty()) return kEmpty;
+  if (column < 0 || column >= ColumnCount() || id < 0 || static_cast<std::size_t>(id) >= lineOfId_.size()) return kEmpty;
   const std::int32_t line = lineOfId_[static_cast<std::size_t>(id)];
   if (line < 0) return kEmpty;
   const std::vector<std::string>& fields = lines_[static_cast<std::size_t>(line)];

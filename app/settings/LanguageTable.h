@@ -41,7 +41,8 @@ class TLanguageTable {
 
  private:
   std::size_t columnCount_ = 0;
-  // Each id's line in lines_, -1 for an id without one.
+  // Each id's line in lines_, -1 for an id without one; only as long as the
+  // largest id read, so that a file of a few thousand texts stays small.
   std::vector<std::int32_t> lineOfId_;
   // The fields of each id's line, only as many as the line holds: a first
   // line of a million TABs must not cost a million columns of every id.
