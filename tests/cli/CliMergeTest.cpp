@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,10 +15,33 @@
 #include "tests/support/TempDir.h"
 
 using quorta::testsupport::RunToExit;
+using namespace std::chrono_literals;
 
 namespace {
 
 quorta::testsupport::ProcessRun Cli(const std::vector<std::string>& args) { return RunToExit(QUORTA_CLI_PATH, args); }
+
+// An own data file of one device with four channels and `rows` lines a
+// second apart, starting `firstSecond` seconds after 1 March 2024 00:00:00.
+std::string OwnFileText(int rows, int firstSecond) {
+  std::string text =
+      "Quorta Zirir V02.05 Data File\r\n\r\nStart\t01.03.2024 00:00:00\r\nRecordCount\t" + std::to_string(rows) +
+      "\r\nInterval\t1.00\r\nDeviceCount\t1\r\n\r\nDevice\t0\r\nName\tWT2 1.10\r\nSerNumber\tAB1234\r\n"
+      "MeasPoint\tTank 1\r\nPort\t3\r\nAddress\ta\r\nBaudrate\t9600\r\nProtocol\t0\r\nChannelCount\t4\r\n\r\n"
+      "Channel\t0\t1\t2\t3\r\nLowerRange\t-32768\t0.00\t-20.00\t0.00\r\nUpperRange\t32767\t100.00\t120.00\t10.00\r\n"
+      "Hidden\t1\t0\t0\t0\r\nUnit\t\t%\t\xB0"
+      "C\tl/min\r\n\r\nComment\t\r\n\r\n*Data*\r\n"
+      "Date\tTime\tState\tSatLevel\tTemp\tFlow\r\n";
+  char line[96];
+  for (int row = 0; row < rows; ++row) {
+    const int second = firstSecond + row;
+    const int day = 1 + second / 86400;
+    std::snprintf(line, sizeof line, "%02d.03.2024\t%02d:%02d:%02d\t0.00\t%d.%02d\t%d.50\t1.25\r\n", day,
+                  second / 3600 % 24, second / 60 % 60, second % 60, row % 100, row % 97, row % 40);
+    text += line;
+  }
+  return text;
+}
 
 class CliMerge : public ::testing::Test {
  protected:
@@ -116,6 +143,45 @@ TEST_F(CliMerge, InfoReadsRecordingsAndNamesWhatIsWrong) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.stderrText, "quorta-cli: The file could not be read: " + broken +
                                     " (the XML header is not complete (no closing root tag))\n");
+}
+
+// Power loss during a merge: killed at random moments (fixed seeds), the
+// target named by --out holds either what it held before or the whole
+// merged file, never a part of it.
+TEST_F(CliMerge, KilledAtRandomMomentsTheTargetIsTheOldFileOrTheWholeMerge) {
+  const std::string first = dir.Write("first.dat", OwnFileText(60000, 0));
+  const std::string second = dir.Write("second.dat", OwnFileText(60000, 100000));
+  const std::string reference = dir.File("reference.dat");
+  const auto started = std::chrono::steady_clock::now();
+  const auto whole = RunToExit(QUORTA_CLI_PATH, {"merge", first, second, "--out", reference}, 120s);
+  const auto mergeTime =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  ASSERT_EQ(whole.exitCode, 0) << whole.stderrText;
+  const std::string merged = dir.Read("reference.dat");
+  ASSERT_NE(merged.find("RecordCount\t120000\r\n"), std::string::npos);
+
+  const std::string old = "an earlier file that must survive\r\n";
+  int keptOld = 0;
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 random(seed);
+    const auto delay =
+        std::chrono::milliseconds(std::uniform_int_distribution<long long>(0, mergeTime.count() * 11 / 10)(random));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", killed " + std::to_string(delay.count()) + " ms after the start");
+    const std::string target = dir.Write("target" + std::to_string(seed) + ".dat", old);
+    const auto killedAt = std::chrono::steady_clock::now() + delay;
+    const auto run = quorta::testsupport::RunAndSignalWhen(
+        QUORTA_CLI_PATH, {"merge", first, second, "--out", target},
+        [&](const std::string&) { return std::chrono::steady_clock::now() >= killedAt; }, SIGKILL, 120s);
+    const std::string now = quorta::testsupport::ReadTextFile(target);
+    if (run.exitCode == 0) {
+      EXPECT_EQ(now, merged) << "the merge ended before the kill";
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 128 + SIGKILL) << run.stderrText;
+    EXPECT_TRUE(now == old || now == merged) << "the target holds " << now.size() << " bytes of neither";
+    keptOld += now == old ? 1 : 0;
+  }
+  EXPECT_GT(keptOld, 0) << "some kills came before the merge was done";
 }
 
 }  // namespace
