@@ -15,7 +15,7 @@ packages=(
   qt6-svg-dev  # chart pictures as SVG
   ccache  # optional: rebuilds in several build folders share objects
   xvfb imagemagick  # scripts/screenshots.sh: the program on a virtual screen, saved as PNG
-  python3-pymodbus  # an independent Modbus TCP server for the gateway-addressing tests
+  python3-pymodbus python3-serial python3-serial-asyncio  # an independent Modbus TCP server for the gateway-addressing tests (its server module imports serial)
   python3-openpyxl libxml2-utils unrtf poppler-utils  # independent readers of the exported files in the tests
 )
 
