@@ -121,6 +121,8 @@ bool TDataFileStream::Flush() {
   return ok;
 }
 
+bool TDataFileStream::FlushToDisk() { return Flush() && ::fsync(fd_) == 0; }
+
 bool TDataFileStream::ReadLines(TFileLines& lines) {
   if (!Flush()) return false;
   return lines.LoadFromDescriptor(fd_);

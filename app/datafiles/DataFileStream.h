@@ -42,6 +42,9 @@ class TDataFileStream {
   // Appends the bytes at the end of the file (buffered).
   bool Append(std::string_view bytes);
   bool Flush();
+  // Flush, then wait until the file's content is on the disk (before a
+  // rename makes it the file of record).
+  bool FlushToDisk();
 
   // The whole file as lines (pending appends written first).
   bool ReadLines(TFileLines& lines);

@@ -464,7 +464,7 @@ bool TLoadLogThread::WriteTo(const std::string& path) {
   errno = 0;
   bool written = file.CreateDataFile(rec_, logDevices_, settings_.ProductTitle()) == 0;
   for (std::size_t i = 0; written && i < results_.size(); ++i) written = file.AppendLine(rec_, results_[i]) == 0;
-  if (written && rec_.Stream) written = rec_.Stream->Flush();
+  if (written && rec_.Stream) written = rec_.Stream->FlushToDisk();
   // The reason is taken before the release, whose calls may change errno.
   const int reason = errno;
   TQuorta_Datafile::ReleaseFile(rec_);
