@@ -19,9 +19,11 @@ fi
 # connections, the pages and the main window) run once more under
 # ThreadSanitizer: any report fails the test (tests/tsan-qt.supp names Qt's
 # uninstrumented libraries only; the web update's restart script forks
-# from a threaded process, hence die_after_fork=0 in the preset).
+# from a threaded process, hence die_after_fork=0 in the preset). The soak
+# runs there with the preset's QUORTA_SOAK_HOURS=3, the fewest hours that
+# bring each of its faults once; the run above keeps its full day.
 if [[ "$preset" == asan ]]; then
-  threaded=(acquisition_tests acquisition_sim_tests datafiles_tests export_tests devicetasks_tests
+  threaded=(acquisition_tests acquisition_sim_tests acquisition_soak_tests datafiles_tests export_tests devicetasks_tests
     devicetasks_sim_tests serlink32_tests serlink32_sim_tests tcplink32_tests tcplink32_sim_tests
     gui_pages_tests gui_mainwindow_tests gui_import_tests gui_program_end_tests gui_export_tests
     gui_web_update_tests)
