@@ -91,6 +91,8 @@ TScanResult ScanDevices(TCliSession& session, const std::string& scanIniPath) {
   TScanResult result;
   result.settings = std::make_unique<TScanSettings>(session.Settings());
   if (!result.settings->LoadFromFile(path)) throw TCliFailure("cannot read the scan settings " + path);
+  if (const std::string problems = result.settings->ScanProblemsText(); !problems.empty())
+    throw TCliFailure(problems + "\n(" + path + ")");
   const auto portMap =
       linkcommon::ComPortMap::Load(linkcommon::ComPortsIniPath(session.Settings().Paths().IniFilesFolder()));
   for (const std::string& port : MissingComPorts(path, *result.settings, portMap))

@@ -70,6 +70,8 @@ void TScanManager::Launch(std::unique_ptr<TAbstractScanThread> thread) {
 }
 
 bool TScanManager::StartScan() {
+  // Values no search can work with are named by the front ends; nothing is sent.
+  if (!scanSettings_.ScanProblems().empty()) return false;
   KillThread();
   TScanEnvironment environment = environment_;
   environment.LinkOption = settings_.LinkOption();

@@ -30,7 +30,9 @@ class TScanManager {
   TScanManager(const TScanManager&) = delete;
   TScanManager& operator=(const TScanManager&) = delete;
 
-  // Kills a running scan, empties Devices and starts a scan of the scan settings.
+  // Kills a running scan, empties Devices and starts a scan of the scan
+  // settings; false without sending anything while they hold values no scan
+  // can work with (TScanSettings::ScanProblems).
   bool StartScan();
   // The same for the given devices (which may be Devices itself: the requests
   // are taken before the list is emptied).

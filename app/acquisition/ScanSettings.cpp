@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace quorta::inline core {
@@ -32,6 +33,21 @@ bool IsSingleSerialAddress(int protocol, std::uint32_t address) {
   if (protocol == dpQLX) return (address >= 'a' && address <= 'z') || address == kAnyQlxAddress;
   if (protocol == dpDMB) return address >= 1 && address <= 31;
   return false;
+}
+
+// The addresses one serial entry may search: a bus address of its
+// protocol, '*' (all addresses) and, on a QLX bus, '+' (whichever answers).
+bool IsSearchableSerialAddress(int protocol, std::uint32_t address) {
+  return address == static_cast<std::uint32_t>(kAllAddresses) || IsSingleSerialAddress(protocol, address);
+}
+
+// The value of a Mode key that is no scan mode (unreadable text included),
+// as written; nothing for a scan mode or a missing key (no scan).
+std::optional<std::string> BadModeValue(const TIniFile& ini, const std::string& section) {
+  const std::string written(linkcommon::Trim(ini.ReadString(section, "Mode", "")));
+  const int mode = ini.ReadInteger(section, "Mode", -1);
+  if (written.empty() || (mode >= smNoScan && mode <= smMultipleDevices)) return std::nullopt;
+  return written;
 }
 
 }  // namespace
@@ -104,12 +120,14 @@ bool TScanSettings::LoadFromFile(const std::string& fileName) {
   ports.erase(std::remove_if(ports.begin(), ports.end(), [](int port) { return port <= 0; }), ports.end());
 
   entries_.clear();
+  badModes_.clear();
   for (const int port : ports) {
     const std::string name = ComSection(port);
     TScanPortRec rec{smNoScan, dpQLX, port, kDefaultBaudrate, kAnyQlxAddress};
     const bool hasSection = std::any_of(sections.begin(), sections.end(),
                                         [&](const std::string& section) { return linkcommon::EqualsIgnoringCase(section, name); });
     if (hasSection) {
+      if (auto bad = BadModeValue(ini, name)) badModes_.push_back({name, std::move(*bad)});
       rec.Mode = ModeFromFile(ini.ReadInteger(name, "Mode", smNoScan));
       const int protocol = ini.ReadInteger(name, "Protocol", dpQLX);
       // A serial port speaks QLX or DIN-Messbus; anything else is not a serial protocol.
@@ -123,6 +141,7 @@ bool TScanSettings::LoadFromFile(const std::string& fileName) {
 
   for (const std::string& section : sections) {
     if (!IsValidIp(section)) continue;
+    if (auto bad = BadModeValue(ini, section)) badModes_.push_back({IntToIp(IpToInt(section)), std::move(*bad)});
     TScanPortRec rec;
     rec.Mode = ModeFromFile(ini.ReadInteger(section, "Mode", smNoScan));
     const int protocol = ini.ReadInteger(section, "Protocol", dpKTP);
@@ -171,6 +190,7 @@ TScanPortRec TScanSettings::GetSerialEntry(std::string_view comName) const {
 }
 
 void TScanSettings::UpdateSerialEntry(const TScanPortRec& rec) {
+  ForgetBadMode(ComSection(rec.Port));
   for (TScanPortRec& entry : entries_) {
     if (!IsNetworkProtocol(entry.Protocol) && entry.Port == rec.Port) {
       entry = rec;
@@ -211,6 +231,7 @@ bool TScanSettings::AddNetworkEntry(std::string_view ipText, std::string_view po
 
 void TScanSettings::DeleteNetworkEntry(const std::string& fileName, std::string_view ipText) {
   const std::uint32_t address = IpToInt(ipText);
+  ForgetBadMode(IntToIp(address));
   std::erase_if(entries_,
                 [&](const TScanPortRec& rec) { return IsNetworkProtocol(rec.Protocol) && rec.Address == address; });
   TIniFile ini(fileName);
@@ -221,12 +242,14 @@ void TScanSettings::ReplaceNetworkEntry(const std::string& fileName, std::string
                                         const TScanPortRec& rec) {
   const int index = FirstNetworkEntry(IpToInt(oldIpText));
   if (index < 0) return;
+  ForgetBadMode(IntToIp(IpToInt(oldIpText)));
   TIniFile ini(fileName);
   ini.EraseSection(oldIpText);
   entries_[static_cast<std::size_t>(index)] = rec;
 }
 
 void TScanSettings::UpdateNetworkEntry(const TScanPortRec& rec) {
+  ForgetBadMode(IntToIp(rec.Address));
   const int index = FirstNetworkEntry(rec.Address);
   if (index >= 0) entries_[static_cast<std::size_t>(index)] = rec;
 }
@@ -259,6 +282,37 @@ bool TScanSettings::IsReachable(const TScanPortRec& rec) const {
     return !IsNetworkProtocol(entry.Protocol) && entry.Port == rec.Port;
   });
   return hasEntry && IsSingleSerialAddress(rec.Protocol, rec.Address);
+}
+
+void TScanSettings::ForgetBadMode(const std::string& section) {
+  std::erase_if(badModes_, [&](const TBadMode& bad) { return linkcommon::EqualsIgnoringCase(bad.Section, section); });
+}
+
+std::vector<std::string> TScanSettings::ScanProblems() const {
+  std::vector<std::string> problems;
+  for (const TBadMode& bad : badModes_)
+    problems.push_back(bad.Section + ", Mode=" + bad.Value + ": " + settings_.GetText(2471));
+  for (const TScanPortRec& rec : entries_) {
+    if (rec.Mode == smNoScan) continue;
+    if (!IsNetworkProtocol(rec.Protocol)) {
+      // Several devices: the scan walks the whole bus, the address is not used.
+      if (rec.Mode == smOneDevice && !IsSearchableSerialAddress(rec.Protocol, rec.Address))
+        problems.push_back(ComSection(rec.Port) + ", Address=" + std::to_string(rec.Address) + ": " +
+                           settings_.GetText(rec.Protocol == dpDMB ? 2473 : 2472));
+    } else if (rec.Protocol == dpQLXTCP && (rec.Port < 1 || rec.Port > 65535)) {
+      // KTP and PXTCP sensors listen on their fixed ports; a gateway's port is the file's.
+      problems.push_back(IntToIp(rec.Address) + ", Port=" + std::to_string(rec.Port) + ": " + settings_.GetText(2474));
+    }
+  }
+  return problems;
+}
+
+std::string TScanSettings::ScanProblemsText() const {
+  const std::vector<std::string> problems = ScanProblems();
+  if (problems.empty()) return {};
+  std::string text = settings_.GetText(2470);
+  for (const std::string& problem : problems) text += "\n" + problem;
+  return text;
 }
 
 std::string TScanSettings::ModeText(int mode) const {

@@ -118,6 +118,15 @@ class TScanSettings {
   // Whether a device at this place can be searched again.
   bool IsReachable(const TScanPortRec& rec) const;
 
+  // The values a scan cannot work with, one line each naming the place, the
+  // key and the value as written ("COM5, Address=4294967295: ..."): a mode
+  // in the file that is no scan mode (the entry reads "no scan" until the
+  // user sets one), and in the switched-on entries a bus address outside the
+  // bus or a TCP port outside 1024..65535. Empty when the scan can start.
+  std::vector<std::string> ScanProblems() const;
+  // Text 2470 and the lines of ScanProblems; empty when there are none.
+  std::string ScanProblemsText() const;
+
   std::string ModeText(int mode) const;
   std::string ProtocolText(int protocol) const;
   std::string AddressText(int protocol, std::uint32_t address) const;
@@ -135,10 +144,19 @@ class TScanSettings {
 
  private:
   int FirstNetworkEntry(std::uint32_t address) const;
+  // The user chose the entry's values anew: a bad mode read for it is gone.
+  void ForgetBadMode(const std::string& section);
+
+  // A mode value in the file that is no scan mode, by section.
+  struct TBadMode {
+    std::string Section;
+    std::string Value;
+  };
 
   const TProgSettings& settings_;
   TPresentPortsFn presentPorts_;
   std::vector<TScanPortRec> entries_;
+  std::vector<TBadMode> badModes_;
 };
 
 // The scan settings of the program, created on first use.

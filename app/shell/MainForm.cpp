@@ -603,6 +603,8 @@ void TMainForm::FirstShow() {
     scanTimer_->start();
   } else if (scanSettings_.ActiveCount() == 0) {
     settings_.MsgBox(2701, mkError, mbOK);
+  } else if (const std::string problems = scanSettings_.ScanProblemsText(); !problems.empty()) {
+    settings_.MsgBoxText(problems, mkError, mbOK);
   } else {
     autoStartPending_ = true;
     scanManager_.StartScan();

@@ -354,6 +354,10 @@ void TStartScanForm::StartScanClicked() {
     settings_.MsgBox(3410, mkError, mbOK);
     return;
   }
+  if (const std::string problems = scanSettings_.ScanProblemsText(); !problems.empty()) {
+    settings_.MsgBoxText(problems, mkError, mbOK);
+    return;
+  }
   // The scan reads scan.ini: what the grids changed must be in it first.
   scanSettings_.SaveToFile(settings_.ScanSettingsFileName());
   searchTimer_->start();

@@ -4,10 +4,14 @@
 #include "tests/acquisition/AcquisitionFixture.h"
 #include "platform/IniFile.h"
 #include "tests/support/TempDir.h"
+#include "acquisition/ScanManager.h"
 #include "acquisition/ScanSettings.h"
+#include "platform/MainThreadDispatcher.h"
+#include "tests/acquisition/ScriptedLinks.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace quorta {
@@ -132,6 +136,63 @@ TEST_F(ScanSettingsTest, BadValuesFallBackToSafeOnes) {
   EXPECT_EQ(s.GetEntry(1), (TScanPortRec{0, 0, 4, 9600, 43}));
   EXPECT_EQ(s.GetEntry(2), (TScanPortRec{1, 0, 5, 9600, 4294967295u}));
   EXPECT_EQ(s.GetEntry(3), (TScanPortRec{0, 2, 5000, 9600, IpToInt("10.0.0.1")}));
+}
+
+// Every value the scan window can set, and those a scan walks past (the
+// address of a whole-bus search, the port of a sensor on its fixed port),
+// raise no problem: a valid scan.ini scans as before.
+TEST_F(ScanSettingsTest, ValuesAScanCanUseRaiseNoProblem) {
+  const char* const files[] = {
+      "[COM3]\nMode=1\nAddress=97\n[COM4]\nMode=1\nAddress=122\n[COM5]\nMode=1\nAddress=43\n",
+      "[COM3]\nMode=1\nAddress=42\n[COM4]\nMode=1\nProtocol=1\nAddress=1\n[COM5]\nMode=1\nProtocol=1\nAddress=31\n",
+      "[COM3]\nMode=1\nProtocol=1\nAddress=42\n[COM4]\nMode=2\nAddress=4294967295\n[COM5]\nMode=0\nAddress=7\n",
+      "[COM3]\n[10.0.0.1]\nMode=1\nProtocol=2\nPort=99999\n[10.0.0.2]\nMode=1\nProtocol=3\nPort=0\n",
+      "[10.0.0.3]\nMode=2\nProtocol=4\nPort=1\n[10.0.0.4]\nMode=1\nProtocol=4\nPort=65535\n"
+      "[10.0.0.5]\nMode=0\nProtocol=4\nPort=70000\n[10.0.0.6]\nMode=2\nProtocol=2\n",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    TScanSettings& s = Load(file, {3, 4, 5});
+    EXPECT_EQ(s.ScanProblems(), std::vector<std::string>{});
+    EXPECT_EQ(s.ScanProblemsText(), "");
+  }
+}
+
+// The problems name place, key and value as written; the entries keep the
+// values they were read with (a bad mode reads as no scan).
+TEST_F(ScanSettingsTest, ValuesNoScanCanUseAreNamedAsWritten) {
+  TScanSettings& s = Load(
+      "[COM3]\nMode= 9 \n[COM4]\nMode=1\nAddress=4294967295\n[COM5]\nMode=1\nProtocol=1\nAddress=32\n"
+      "[10.0.0.1]\nMode=-1\n[10.0.0.2]\nMode=1\nProtocol=4\nPort=65536\n",
+      {3, 4, 5});
+  EXPECT_EQ(s.GetEntry(0).Mode, smNoScan);
+  EXPECT_EQ(s.GetEntry(1).Address, 4294967295u);
+  const std::vector<std::string> expected = {"COM3, Mode=9: " + Text(2471), "10.0.0.1, Mode=-1: " + Text(2471),
+                                             "COM4, Address=4294967295: " + Text(2472),
+                                             "COM5, Address=32: " + Text(2473), "10.0.0.2, Port=65536: " + Text(2474)};
+  EXPECT_EQ(s.ScanProblems(), expected);
+  EXPECT_EQ(s.ScanProblemsText().substr(0, Text(2470).size() + 1), Text(2470) + "\n");
+
+  // The user sets the entries anew: what was set replaces the bad values.
+  TScanPortRec com3 = s.GetSerialEntry("COM3");
+  com3.Mode = smMultipleDevices;
+  s.UpdateSerialEntry(com3);
+  TScanPortRec com4 = s.GetSerialEntry("COM4");
+  com4.Address = 'c';
+  s.UpdateSerialEntry(com4);
+  s.DeleteNetworkEntry(ScanIni(), "10.0.0.1");
+  TScanPortRec gateway = s.FindNetworkEntry("10.0.0.2");
+  gateway.Port = 49322;
+  s.UpdateNetworkEntry(gateway);
+  EXPECT_EQ(s.ScanProblems(), std::vector<std::string>{"COM5, Address=32: " + Text(2473)});
+
+  // And a scan manager refuses to start on them.
+  testing::TScriptedLinks links;
+  TLoopDispatcher dispatcher;
+  TScanManager manager(Settings(), s, TScanEnvironment{&links, &dispatcher, 0, std::chrono::milliseconds(0)});
+  EXPECT_FALSE(manager.StartScan());
+  EXPECT_FALSE(manager.IsScanning());
+  EXPECT_TRUE(links.Calls().empty()) << "nothing was sent";
 }
 
 TEST_F(ScanSettingsTest, SaveAndLoadRoundTripKeepsForeignSections) {

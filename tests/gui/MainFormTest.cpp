@@ -406,6 +406,19 @@ TEST(MainFormStart, AutoStartWithNothingToSearchShowsTheMessageAndStartsNoScan) 
   EXPECT_EQ(h.projects->PageCount(), 0);
 }
 
+TEST(MainFormStart, AutoStartWithValuesNoScanCanUseNamesThemAndStartsNoScan) {
+  MainFormHarness h(
+      {"[Program]\nautoStart=1\nshowScanDialog=0\n", "[COM3]\nMode=1\nAddress=4294967295\n", {3}, nullptr});
+  h.form->show();
+  ASSERT_TRUE(h.WaitFor([&] { return !h.Ui().messages.empty(); }, 10s));
+  ASSERT_EQ(h.Ui().messages.size(), 1u);
+  EXPECT_EQ(h.Ui().messages[0].text, h.Text(2470) + "\nCOM3, Address=4294967295: " + h.Text(2472));
+  EXPECT_EQ(h.Ui().messages[0].kind, mkError);
+  EXPECT_FALSE(h.manager->IsScanning());
+  EXPECT_FALSE(h.form->AutoStartPending());
+  EXPECT_EQ(h.projects->PageCount(), 0);
+}
+
 TEST(MainFormStart, WithoutTheLanguagesFileTheWindowClosesAfterTheErrorBox) {
   MainFormOptions options;
   options.withoutLanguages = true;

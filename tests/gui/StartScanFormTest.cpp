@@ -295,6 +295,53 @@ TEST_F(StartScanFormTest, StartWithNothingActiveShowsAMessageAndStaysOpen) {
   EXPECT_EQ(f.ResultCode(), Form::kResultCancelled);
 }
 
+// Values no scan can work with are named in one message before anything is
+// sent; the window stays open and the file keeps the values as written.
+TEST_F(StartScanFormTest, StartWithValuesNoScanCanUseNamesThemAndSendsNothing) {
+  const struct {
+    const char* ini;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"[COM3]\nMode=1\nAddress=4294967295\n", {"COM3, Address=4294967295: " + Text(2472)}},
+      {"[COM3]\nMode=1\nProtocol=1\nAddress=0\n", {"COM3, Address=0: " + Text(2473)}},
+      {"[COM3]\nMode=9\n[COM4]\nMode=1\nAddress=97\n", {"COM3, Mode=9: " + Text(2471)}},
+      {"[COM4]\nMode=1\nAddress=97\n[10.0.0.5]\nMode=1\nProtocol=4\nPort=70000\n",
+       {"10.0.0.5, Port=70000: " + Text(2474)}},
+      {"[COM3]\nMode=1\nAddress=200\n[10.0.0.5]\nMode=x\nProtocol=4\n",
+       {"10.0.0.5, Mode=x: " + Text(2471), "COM3, Address=200: " + Text(2472)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    program.ui.messages.clear();
+    Form& f = Open(c.ini, {3, 4});
+    f.show();
+    f.StartScanClicked();
+    std::string expected = Text(2470);
+    for (const std::string& line : c.lines) expected += "\n" + line;
+    ASSERT_EQ(program.ui.messages.size(), 1u);
+    EXPECT_EQ(program.ui.messages[0].text, expected);
+    EXPECT_EQ(program.ui.messages[0].kind, mkError);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(manager->IsScanning());
+    EXPECT_TRUE(f.StartVisible());
+    EXPECT_TRUE(links.Calls().empty()) << "nothing was sent";
+    EXPECT_EQ(program.folder.Read("INIFiles/scan.ini"), c.ini) << "the file keeps what the user wrote";
+  }
+}
+
+// A value the user sets anew in the grid replaces a bad one: the scan starts.
+TEST_F(StartScanFormTest, ChoosingAModeInTheGridClearsABadModeFromTheFile) {
+  Form& f = Open("[COM3]\nMode=9\n", {3});
+  EXPECT_EQ(f.SerialText(0, Form::scMode).toStdString(), Text(3100)) << "shown as no scan";
+  f.ChooseSerialMode(0, 1);
+  f.ChooseSerialAddress(0, 3);  // "b"
+  f.show();
+  f.StartScanClicked();
+  EXPECT_TRUE(program.ui.messages.empty());
+  EXPECT_TRUE(manager->IsScanning());
+  manager->KillThread();
+}
+
 TEST_F(StartScanFormTest, StartRunsTheScanClosesAndTheTimerShowsStartWhenItEnds) {
   Form& f = Open("[COM3]\nMode=0\n", {3});
   f.ChooseSerialMode(0, 1);
