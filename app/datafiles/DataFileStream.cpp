@@ -63,8 +63,11 @@ int WriteBesideAndRename(const std::string& path, std::string_view content, mode
   const bool ok = (!lock || LockExclusive(fd)) && WriteAll(fd, content) && ::fsync(fd) == 0 &&
                   ::rename(beside.c_str(), path.c_str()) == 0;
   if (!ok) {
+    // The caller reports the failed step's reason, not the clean-up's.
+    const int reason = errno;
     ::close(fd);
     ::unlink(beside.c_str());
+    errno = reason;
     return -1;
   }
   return fd;
@@ -113,12 +116,18 @@ bool TDataFileStream::Flush() {
   if (pending_.empty()) return !failed_;
   const off_t end = MayChange() ? ::lseek(fd_, 0, SEEK_END) : -1;
   const bool ok = end >= 0 && WriteAll(fd_, pending_);
+  if (!ok) lastError_ = end < 0 && !MayChange() ? EACCES : (errno != 0 ? errno : EIO);
   // A write cut short (a full disk) must not leave part of a line behind:
   // whatever comes after it, or a reader, would take it for a record.
   if (!ok && end >= 0 && ::ftruncate(fd_, end) != 0) ::lseek(fd_, end, SEEK_SET);
   pending_.clear();
   if (!ok) failed_ = true;
   return ok;
+}
+
+int TDataFileStream::LastError() const {
+  if (lastError_ != 0) return lastError_;
+  return fd_ >= 0 && !MayChange() ? EACCES : 0;
 }
 
 bool TDataFileStream::FlushToDisk() { return Flush() && ::fsync(fd_) == 0; }
@@ -129,14 +138,22 @@ bool TDataFileStream::ReadLines(TFileLines& lines) {
 }
 
 bool TDataFileStream::ReplaceContent(std::string_view content) {
-  if (!Flush() || !MayChange()) return false;
+  if (!Flush()) return false;
+  if (!MayChange()) {
+    lastError_ = EACCES;
+    return false;
+  }
   struct stat info {};
   const mode_t mode = fstat(fd_, &info) == 0 ? (info.st_mode & 0777) : 0644;
   const int fd = WriteBesideAndRename(path_, content, mode, true);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    lastError_ = errno != 0 ? errno : EIO;
+    return false;
+  }
   ::close(fd_);
   fd_ = fd;
   failed_ = false;
+  lastError_ = 0;
   return ::lseek(fd_, 0, SEEK_END) >= 0;
 }
 

@@ -58,6 +58,10 @@ class TDataFileStream {
   void AllowWriteProtected() { allowWriteProtected_ = true; }
   // Not write-protected, or allowed all the same.
   bool MayChange() const { return allowWriteProtected_ || !WriteProtected(); }
+  // Why the last change (append, flush or replacement) failed, as the
+  // system's errno value (ENOSPC for a full disk), or EACCES while the file
+  // is write-protected and may not change; else 0.
+  int LastError() const;
 
   // Writes what is pending, unlocks and closes. Safe to call twice.
   bool Close();
@@ -69,6 +73,7 @@ class TDataFileStream {
   std::string path_;
   std::string pending_;
   bool failed_ = false;
+  int lastError_ = 0;
   bool allowWriteProtected_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "datafiles/FileHandling.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -311,6 +312,13 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
     const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
                                                          : lines.Count();
     TRowCursor rows(rowLines, firstData);
+    // What the file holds is taken over only once the new content is in
+    // place: after a failed replacement (a full disk) the next save writes
+    // the changes again.
+    std::vector<std::size_t> rewrittenRows;
+    std::string measPoints = rec.MeasPoints;
+    bool measPointsWritten = false;
+    bool commentWritten = false;
     std::string content;
     content.reserve(lines.Text().size() + 1024);
     for (std::size_t j = 0; j < lines.Count(); ++j) {
@@ -331,7 +339,7 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
           out.push_back('\t');
           out += CleanComment(comments[i]);
           out = std::string(linkcommon::Trim(out));
-          savedComments[i] = comments[i];
+          rewrittenRows.push_back(i);
         } else {
           out = std::string(linkcommon::Trim(line));
         }
@@ -340,12 +348,12 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
         if (key == "RecordCount") {
           out = "RecordCount\t" + std::to_string(rec.RecordCount);
         } else if (key == "MeasPoint") {
-          rec.MeasPoints = MeasPointsText(devices);
-          rec.SavedMeasPoints = rec.MeasPoints;
-          out = std::string(linkcommon::Trim("MeasPoint\t" + rec.MeasPoints));
+          measPoints = MeasPointsText(devices);
+          measPointsWritten = true;
+          out = std::string(linkcommon::Trim("MeasPoint\t" + measPoints));
         } else if (key == "Comment") {
           out = std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment)));
-          rec.SavedComment = rec.Comment;
+          commentWritten = true;
         } else {
           out = std::string(linkcommon::Trim(line));
         }
@@ -355,6 +363,9 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
     }
     lines.Clear();
     if (!rec.Stream->ReplaceContent(content)) return 1;
+    for (const std::size_t i : rewrittenRows) savedComments[i] = comments[i];
+    if (measPointsWritten) rec.MeasPoints = rec.SavedMeasPoints = measPoints;
+    if (commentWritten) rec.SavedComment = rec.Comment;
     rec.Separator = '\t';
     return 0;
   } catch (const std::exception&) {
@@ -375,33 +386,42 @@ int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& device
 int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                                      const TCommentArray& comments, std::string_view title,
                                      const std::string& newName, const TRowLines& rowLines) const {
+  // Every failure leaves its reason in errno for the caller's message.
+  const auto failed = [](int reason) {
+    errno = reason != 0 ? reason : EIO;
+    return 1;
+  };
   try {
     std::error_code error;
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
-      if (rec.Stream && !rec.Stream->Flush()) return 1;
+      if (rec.Stream && !rec.Stream->Flush()) return failed(rec.Stream->LastError());
       // The copy never replaces a file; one it began and could not end (a
       // full disk) is removed, as it would pass for the saved file.
-      if (std::filesystem::exists(newName, error)) return 1;
+      if (std::filesystem::exists(newName, error)) return failed(EEXIST);
       if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) {
+        const int reason = error.value();
         std::filesystem::remove(newName, error);
-        return 1;
+        return failed(reason);
       }
       // The copy is the user's new file: a protection of the old one does
       // not carry over to it.
       std::filesystem::permissions(newName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
                                    error);
-      if (error) return 1;
+      if (error) return failed(error.value());
       ReleaseFile(rec);
       rec.FileName = newName;
       std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);
-      if (!stream) return 1;
+      if (!stream) return failed(errno);
       rec.Stream = std::move(stream);
-      return RewriteFile(rec, devices, savedComments, comments, rowLines);
+      if (RewriteFile(rec, devices, savedComments, comments, rowLines) != 0) return failed(rec.Stream->LastError());
+      return 0;
     }
     rec.FileName = newName;
-    return CreateDataFile(rec, devices, title);
+    errno = 0;
+    if (CreateDataFile(rec, devices, title) != 0) return failed(errno);
+    return 0;
   } catch (const std::exception&) {
-    return 1;
+    return failed(EIO);
   }
 }
 

@@ -121,6 +121,9 @@ class TQuorta_Datafile {
                   const TCommentArray& comments, const TRowLines& rowLines = {}) const;
   int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                     const TCommentArray& comments, bool rewrite, const TRowLines& rowLines = {}) const;
+  // Copies the record's file to newName (never over an existing file) and
+  // brings the copy up to date, or creates newName for a record without a
+  // file. On failure errno holds the system's reason.
   int SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                      const TCommentArray& comments, std::string_view title, const std::string& newName,
                      const TRowLines& rowLines = {}) const;

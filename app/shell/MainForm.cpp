@@ -674,8 +674,12 @@ bool TMainForm::SaveLogFile() {
   if (saved)
     page->RefreshCaption();
   else
-    settings_.MsgBoxText(Text(5042) + "\n" + page->FileName(), mkError, mbOK);
+    ShowSaveFailed(page->FileName(), page->SaveError());
   return saved;
+}
+
+void TMainForm::ShowSaveFailed(const std::string& fileName, const std::string& reason) {
+  settings_.MsgBoxText(Text(5042) + "\n" + fileName + (reason.empty() ? "" : "\n" + reason), mkError, mbOK);
 }
 
 std::string TMainForm::ProposedSaveName() const {
@@ -702,7 +706,7 @@ bool TMainForm::SaveAsLogFile() {
 bool TMainForm::SaveActivePageAs(const std::string& fileName) {
   TProjectFrame* page = projects_.ActivePage();
   if (!page || fileName.empty()) return false;
-  const auto failed = [this, &fileName] { settings_.MsgBoxText(Text(5042) + "\n" + fileName, mkError, mbOK); };
+  const auto failed = [this, &fileName](const std::string& reason = {}) { ShowSaveFailed(fileName, reason); };
   if (FileExists(page->FileName()) && SamePath(fileName, page->FileName())) {
     if (!page->HoldsConvertedData()) return SaveLogFile();
     failed();
@@ -714,19 +718,26 @@ bool TMainForm::SaveActivePageAs(const std::string& fileName) {
     failed();
     return false;
   }
+  // The file being replaced steps aside until the new one is written: a save
+  // that fails (a full disk) puts it back as it was.
+  std::string aside;
+  std::error_code error;
   if (FileExists(fileName)) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
-    std::error_code error;
-    if (!std::filesystem::remove(fileName, error)) {
-      failed();
+    aside = fileName + ".~old";
+    std::filesystem::rename(fileName, aside, error);
+    if (error) {
+      failed(error.message());
       return false;
     }
   }
   if (!page->SaveToFile(fileName)) {
-    failed();
+    if (!aside.empty()) std::filesystem::rename(aside, fileName, error);
+    failed(page->SaveError());
     return false;
   }
+  if (!aside.empty()) std::filesystem::remove(aside, error);
   page->RefreshCaption();
   return true;
 }

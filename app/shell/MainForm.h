@@ -187,6 +187,8 @@ class TMainForm final : public QMainWindow {
   // True when the page was saved; false when it failed or was cancelled.
   bool SaveLogFile();
   bool SaveAsLogFile();
+  // Message 5042 with the file and, when known, the system's reason.
+  void ShowSaveFailed(const std::string& fileName, const std::string& reason);
   void ExportData(bool currentView);
   void PrintGraph();
   void ClosePage();

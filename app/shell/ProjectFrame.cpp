@@ -47,8 +47,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 
 namespace quorta::inline gui {
 namespace {
@@ -621,7 +623,11 @@ bool TProjectFrame::SaveToFile(const std::string& fileName) {
   if (HoldsConvertedData() || handler_->ShownValuesConverted() || ShownDefinitionsDiffer(devices_)) {
     return StartSaveThread(fileName);
   }
-  if (handler_->SaveFileAs(rec_, fileName) != 0) return false;
+  saveError_.clear();
+  if (handler_->SaveFileAs(rec_, fileName) != 0) {
+    saveError_ = std::generic_category().message(errno != 0 ? errno : EIO);
+    return false;
+  }
   settings_.AddToHistory(fileName);
   if (auto* info = RecordInfo()) info->ShowRecord(rec_, devices_);
   RefreshCaption();
@@ -747,8 +753,11 @@ void TProjectFrame::ExportFinished() {
 }
 
 bool TProjectFrame::SaveInPlace() {
+  saveError_.clear();
   if (!rec_.IsValid() || !rec_.Stream || IsRecording()) return false;
   const bool saved = handler_->RewriteFile(rec_) == 0;
+  if (!saved && rec_.Stream && rec_.Stream->LastError() != 0)
+    saveError_ = std::generic_category().message(rec_.Stream->LastError());
   RefreshCaption();
   return saved;
 }

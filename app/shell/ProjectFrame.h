@@ -119,6 +119,9 @@ class TProjectFrame : public QWidget {
   bool SaveToFile(const std::string& fileName);
   // Stores comments and measuring-point texts into the page's own file.
   bool SaveInPlace();
+  // Why the last SaveToFile or SaveInPlace failed, in the system's words
+  // ("Permission denied", "No space left on device"); empty after a success.
+  const std::string& SaveError() const { return saveError_; }
   // Exports all data as stored, or with currentView the grid's columns and
   // rows, or a picture of the chart, on an export thread (the kind by the
   // extension). False when it cannot start: another file thread runs or
@@ -287,6 +290,7 @@ class TProjectFrame : public QWidget {
   TDateTime Now() const;
   QIcon TabIcon() const;
 
+  std::string saveError_;
   int pageId_;
   TPageEnvironment env_;
   TProgSettings& settings_;

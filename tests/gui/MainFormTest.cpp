@@ -8,6 +8,7 @@
 #include "tests/gui/MainFormFixture.h"
 #include "shell/StatusPanels.h"
 #include "shell/Style.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -373,10 +376,89 @@ TEST_F(MainForm, ClosingKeepsThePageWhenItsSaveFails) {
   Form().Trigger(A::ClosePage);
   ASSERT_GE(h->Ui().messages.size(), 2u);
   EXPECT_EQ(h->Ui().messages.front().textId, 5044);
-  EXPECT_EQ(h->Ui().messages.back().text, h->Text(5042) + "\n" + file);
+  EXPECT_EQ(h->Ui().messages.back().text, h->Text(5042) + "\n" + file + "\n" + std::strerror(EACCES));
   EXPECT_EQ(h->projects->PageCount(), 1) << "the page stays with its edits";
   EXPECT_TRUE(page->IsModified());
   EXPECT_EQ(ReadWholeFile(file), before);
+}
+
+// Save onto a file its user may only read: the user keeps it protected, the
+// message names the file and the system's reason, the file is unchanged to
+// the byte, and the edits stay on the page to be saved elsewhere.
+TEST_F(MainForm, SavingOntoAReadOnlyFileNamesItAndWhyAndTheEditsCanBeSavedElsewhere) {
+  const std::string file = h->CopyFixture("own_tab.dat", "readonly.dat");
+  const std::string before = ReadWholeFile(file);
+  TProjectFrame* page = OpenWithEditedComment(file);
+  ASSERT_NE(page, nullptr);
+  const auto readOnly =
+      std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  std::filesystem::permissions(file, readOnly);
+
+  h->Ui().messageAnswers.push_back(mrNo);  // leave the protected file as it is
+  Form().UpdateActions();
+  Form().Trigger(A::SaveLogFile);
+  ASSERT_EQ(h->Ui().messages.size(), 2u);
+  EXPECT_EQ(h->Ui().messages[0].buttons, mbYesNo) << "asked first";
+  EXPECT_EQ(h->Ui().messages[1].text, h->Text(5042) + "\n" + file + "\n" + std::strerror(EACCES));
+  EXPECT_EQ(h->Ui().messages[1].kind, mkError);
+  EXPECT_EQ(ReadWholeFile(file), before);
+  EXPECT_EQ(std::filesystem::status(file).permissions(), readOnly);
+  EXPECT_EQ(h->projects->PageCount(), 1);
+  EXPECT_TRUE(page->IsModified()) << "the edits are still there";
+
+  const std::string elsewhere = h->program.folder.File("elsewhere.dat");
+  h->Ui().messages.clear();
+  ASSERT_TRUE(Form().SaveActivePageAs(elsewhere));
+  EXPECT_TRUE(h->Ui().messages.empty());
+  EXPECT_NE(ReadWholeFile(elsewhere).find("filter changed"), std::string::npos);
+  EXPECT_EQ(page->FileName(), elsewhere);
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_EQ(ReadWholeFile(file), before) << "the protected file is left alone";
+}
+
+// Saving into a disk that is full: Save onto the page's own file and Save as
+// over an earlier file both end with the file, the system's reason and
+// every earlier file as it was; once there is room, Save works.
+TEST_F(MainForm, SavingIntoAFullDiskNamesWhyAndKeepsEveryEarlierFile) {
+  testsupport::SmallDisk disk(h->program.folder.File("Small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  const std::string file = disk.File("full.dat");
+  std::filesystem::copy_file(FixturePath("own_tab.dat"), file);
+  const std::string before = ReadWholeFile(file);
+  const std::string earlier = disk.File("earlier.dat");
+  std::ofstream(earlier) << "an earlier file\r\n";
+  TProjectFrame* page = OpenWithEditedComment(file);
+  ASSERT_NE(page, nullptr);
+  disk.Fill();
+  const std::string full = std::strerror(ENOSPC);
+
+  Form().UpdateActions();
+  Form().Trigger(A::SaveLogFile);
+  ASSERT_EQ(h->Ui().messages.size(), 1u);
+  EXPECT_EQ(h->Ui().messages[0].text, h->Text(5042) + "\n" + file + "\n" + full);
+  EXPECT_EQ(ReadWholeFile(file), before);
+  EXPECT_TRUE(page->IsModified());
+
+  h->Ui().messages.clear();
+  h->Ui().messageAnswers.push_back(mrYes);  // replace the earlier file
+  EXPECT_FALSE(Form().SaveActivePageAs(earlier));
+  ASSERT_EQ(h->Ui().messages.size(), 2u);
+  EXPECT_EQ(h->Ui().messages[1].text, h->Text(5042) + "\n" + earlier + "\n" + full);
+  EXPECT_EQ(ReadWholeFile(earlier), "an earlier file\r\n");
+  EXPECT_EQ(page->FileName(), file) << "the page keeps its own file";
+  EXPECT_TRUE(page->IsModified());
+  for (const auto& entry : std::filesystem::directory_iterator(disk.Folder())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".~"), std::string::npos) << name << " is left behind";
+  }
+
+  disk.Release();
+  h->Ui().messages.clear();
+  Form().UpdateActions();
+  Form().Trigger(A::SaveLogFile);
+  EXPECT_TRUE(h->Ui().messages.empty());
+  EXPECT_NE(ReadWholeFile(file).find("filter changed"), std::string::npos);
+  EXPECT_FALSE(page->IsModified());
 }
 
 // The session ends (or SIGTERM came): no question, the edited page is
