@@ -336,15 +336,9 @@ void TImportLogForm::SaveClicked() {
     if (std::filesystem::exists(full)) {
       const std::string question =
           settings_.GetText(5045) + " \"" + FileNameOnly(full) + "\" " + settings_.GetText(5046);
+      // The download replaces the file only once the log is complete.
       if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) {
         settings_.MsgBox(5010, mkError, mbOK);
-        targets_.clear();
-        keys_.clear();
-        return;
-      }
-      std::error_code error;
-      if (!std::filesystem::remove(full, error)) {
-        settings_.MsgBoxText(settings_.GetText(5028) + " \"" + full + "\"", mkError, mbOK);
         targets_.clear();
         keys_.clear();
         return;
@@ -369,12 +363,9 @@ void TImportLogForm::SaveSingleLog(int row) {
   if (!file) return;
   if (std::filesystem::exists(*file)) {
     const std::string question = settings_.GetText(5045) + " \"" + FileNameOnly(*file) + "\" " + settings_.GetText(5046);
+    // The download replaces the file only once the log is complete: until
+    // then, and when it fails (a full disk), the earlier file stays.
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return;
-    std::error_code error;
-    if (!std::filesystem::remove(*file, error)) {
-      settings_.MsgBoxText(settings_.GetText(5042) + "\r\n" + FileNameOnly(*file), mkError, mbOK);
-      return;
-    }
   }
   logGrid_->setCurrentCell(row, lcName);
   StartDownload(*file);
@@ -399,7 +390,7 @@ void TImportLogForm::ShowStateMessage(int state, const std::string& fileError) {
     case tsSuccess: break;
     case tsNothingFound: settings_.MsgBox(5071, mkWarning, mbOK); break;
     case tsOpenFailed: settings_.MsgBox(5072, mkError, mbOK); break;
-    case tsFileFailed: settings_.MsgBoxText(settings_.GetText(5043) + "\r\n" + fileError, mkError, mbOK); break;
+    case tsFileFailed: settings_.MsgBoxText(settings_.GetText(5043) + "\n" + fileError, mkError, mbOK); break;
     default: settings_.MsgBox(5073, mkError, mbOK); break;
   }
 }
@@ -422,6 +413,9 @@ bool TImportLogForm::DownloadDone() {
     eraseChain_ = false;
   }
   ShowStateMessage(state, file + ": " + fileError);
+  // Only the file failed (a full disk): the device answered and its
+  // directory still holds, so its logs stay listed for the next try.
+  if (state == tsFileFailed) devices_->Get(index)->SetStateCode(tsSuccess);
   FillLogGrid();
   closeButton_->setText(Q(settings_.GetText(12001)));
   return success;

@@ -1,6 +1,6 @@
 // The log import window driven against quorta-sim: the directory of a logging
 // sensor, two logs downloaded in a chain into a folder, erasing after its
-// question, and a device without logs left out.
+// question, a device without logs left out, and a download into a full disk.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 
 #include "devicetasks/DeviceThreads.h"
@@ -18,6 +21,7 @@
 #include "tests/gui/GuiFixture.h"
 #include "tests/support/SimConfigs.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/tcplink32/LoopbackPeer.h"
 
 using namespace quorta;
@@ -186,4 +190,54 @@ TEST_F(ImportLogFormTest, ClosingDuringADownloadAsksFirst) {
   EXPECT_FALSE(form.IsBusy());
   EXPECT_FALSE(std::filesystem::exists(second));
   EXPECT_EQ(IsPortOpened_QLX(kCom), 0);
+}
+
+// A download into a disk that is full: the message names the file and the
+// system's reason, no part of the log is left, the earlier file of that name
+// is as it was, and once there is room again the same download works.
+TEST_F(ImportLogFormTest, ADownloadIntoAFullDiskKeepsTheEarlierFileAndWorksOnceThereIsRoom) {
+  testsupport::SmallDisk disk(program_.folder.File("Small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  const std::string file = disk.File("tank.dat");
+  const std::string earlier = "an earlier log\r\n";
+  std::ofstream(file, std::ios::binary) << earlier;
+  TImportLogForm form(*program_.settings);
+  std::vector<std::string> opened;
+  form.OpenFile = [&](const std::string& name) { opened.push_back(name); };
+  form.OpenAfterDownload()->setChecked(true);
+  form.AskSaveFile = [&](const std::string&) -> std::optional<std::string> { return file; };
+  form.show();
+  form.SetDevices(devices_);
+  WaitIdle(form);
+  disk.Fill();
+
+  program_.ui.messageAnswers = {mrYes};  // replace the earlier file
+  form.SelectLogRows({0});
+  form.SaveClicked();
+  WaitIdle(form);
+  ASSERT_EQ(program_.ui.messages.size(), 2u);
+  EXPECT_EQ(program_.ui.messages[0].buttons, mbYesNo);
+  EXPECT_EQ(program_.ui.messages[1].text,
+            program_.settings->GetText(5043) + "\n" + file + ": " + std::strerror(ENOSPC));
+  EXPECT_EQ(program_.ui.messages[1].kind, mkError);
+  EXPECT_EQ(testsupport::ReadTextFile(file), earlier);
+  for (const auto& entry : std::filesystem::directory_iterator(disk.Folder()))
+    EXPECT_TRUE(entry.path().filename() == "tank.dat" || entry.path().filename() == ".filler")
+        << entry.path() << " is left behind";
+  EXPECT_TRUE(opened.empty()) << "nothing to open";
+  EXPECT_TRUE(form.SaveButton()->isEnabled()) << "the window goes on";
+  EXPECT_EQ(Cell(form, 0, TImportLogForm::lcName), "Tank A") << "the device's logs are still listed";
+
+  disk.Release();
+  program_.ui.messages.clear();
+  program_.ui.messageAnswers = {mrYes};
+  form.SelectLogRows({0});
+  form.SaveClicked();
+  WaitIdle(form);
+  ASSERT_EQ(MessageIds().size(), 2u);
+  EXPECT_EQ(program_.ui.messages[0].buttons, mbYesNo) << "the replace question";
+  EXPECT_EQ(MessageIds()[1], 2590) << "the log has been saved";
+  EXPECT_EQ(DataRowCount(file), 30);
+  EXPECT_EQ(opened, std::vector<std::string>{file});
+  EXPECT_FALSE(std::filesystem::exists(file + ".~part"));
 }
