@@ -1,7 +1,8 @@
 // A disk that fills up under a data file: a small tmpfs of the test process's
 // own. A line cut short leaves nothing of itself behind; a save that cannot
 // be completed leaves no file under the chosen name and the page's file as
-// it was.
+// it was; a rewrite that does not fit says why and keeps the changes for the
+// next one. And the reason given for a write-protected file.
 
 #include "tests/datafiles/DataFileTestSupport.h"
 #include "tests/support/SmallDisk.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -65,6 +67,56 @@ TEST_F(FullDisk, ACopyingSaveThatDoesNotFitLeavesNoFileAndTheOpenFileWhole) {
   EXPECT_NE(file.handler.SaveFileAs(file.rec, target), 0);
   EXPECT_FALSE(fs::exists(target));
   EXPECT_EQ(testsupport::ReadTextFile(FixturePath("own_tab.dat")), before);
+  TQuorta_Datafile::ReleaseFile(file.rec);
+}
+
+TEST_F(FullDisk, ARewriteThatDoesNotFitSaysWhyKeepsTheFileAndWritesTheChangesNextTime) {
+  const std::string path = disk.File("page.dat");
+  fs::copy_file(FixturePath("own_tab.dat"), path);
+  const std::string before = testsupport::ReadTextFile(path);
+  testing::LoadedFile file(*program.settings, path);
+  ASSERT_EQ(file.Read(), 0);
+  ASSERT_NE(file.rec.Stream, nullptr);
+  const TQuorta_Datafile data;
+  TCommentArray saved(1);
+  const TCommentArray comments{"filter changed"};
+  const TRowLines rowLines{file.rec.FirstDataLine};
+  file.rec.Comment = "after the flush";
+  disk.Fill();
+
+  EXPECT_NE(data.RewriteFile(file.rec, file.devices, saved, comments, rowLines), 0);
+  EXPECT_EQ(file.rec.Stream->LastError(), ENOSPC);
+  EXPECT_EQ(testsupport::ReadTextFile(path), before);
+  EXPECT_NE(file.rec.SavedComment, file.rec.Comment) << "the file does not hold the comment";
+  EXPECT_EQ(saved[0], "") << "nor the row's comment";
+
+  disk.Release();
+  ASSERT_EQ(data.RewriteFile(file.rec, file.devices, saved, comments, rowLines), 0);
+  EXPECT_EQ(file.rec.Stream->LastError(), 0);
+  const std::string after = testsupport::ReadTextFile(path);
+  EXPECT_NE(after.find("Comment\tafter the flush\r\n"), std::string::npos);
+  EXPECT_NE(after.find("\tfilter changed\r\n"), std::string::npos);
+  EXPECT_EQ(file.rec.SavedComment, file.rec.Comment);
+  EXPECT_EQ(saved[0], "filter changed");
+  TQuorta_Datafile::ReleaseFile(file.rec);
+}
+
+// A write-protected file without the user's consent: refused with the
+// system's reason for it, the file as it was.
+TEST(WriteProtectedFile, IsRefusedWithPermissionDenied) {
+  testing::ProgramFolder program;
+  const std::string path = program.DataFile("protected.dat");
+  fs::copy_file(FixturePath("own_tab.dat"), path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = testsupport::ReadTextFile(path);
+  testing::LoadedFile file(*program.settings, path);
+  ASSERT_EQ(file.Read(), 0);
+  ASSERT_NE(file.rec.Stream, nullptr);
+  TCommentArray saved;
+  file.rec.Comment = "not wanted";
+  EXPECT_NE(TQuorta_Datafile().RewriteFile(file.rec, file.devices, saved, {}), 0);
+  EXPECT_EQ(file.rec.Stream->LastError(), EACCES);
+  EXPECT_EQ(testsupport::ReadTextFile(path), before);
   TQuorta_Datafile::ReleaseFile(file.rec);
 }
 
