@@ -54,6 +54,7 @@ std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_
 TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
                                int currentYear, TLoadSplit split)
     : lines_(lines),
+      first_(first),
       plan_(plan),
       hasTimeStamps_(hasTimeStamps),
       currentYear_(currentYear),
@@ -62,48 +63,23 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
   lineCount_ = first < total ? total - first : 0;
   chunks_ = SplitLinesIntoChunks(lines, first, total, split.ChunkBytes);
   chunkRows_.assign(chunks_.size(), 0);
-  chunkFirstRow_.assign(chunks_.size(), 0);
 }
 
-std::size_t TOwnRowsReader::CountChunkRows(const TLineChunk& chunk) const {
-  std::size_t rows = 0;
-  for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
-    rows += OwnLineQualifies(lines_.Line(j), plan_.ChannelCount, plan_.Separator) ? 1 : 0;
-  }
-  return rows;
-}
-
-bool TOwnRowsReader::CountRows(const TProgress& progress) {
-  const bool done = ForEachChunk(
-      [this](std::size_t k) {
-        MapChunk(chunks_[k]);
-        chunkRows_[k] = CountChunkRows(chunks_[k]);
-        ReleaseChunk(chunks_[k]);
-      },
-      progress);
-  if (!done) return false;
-  rowCount_ = 0;
-  for (std::size_t k = 0; k < chunks_.size(); ++k) {
-    chunkFirstRow_[k] = rowCount_;
-    rowCount_ += chunkRows_[k];
-  }
-  return true;
-}
-
-void TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow, const TOwnRowsTarget& target) const {
+std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target) const {
   std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
   TDateTimeFieldReader dates(currentYear_);
+  const std::size_t firstRow = chunk.FirstLine - first_;
   std::size_t row = firstRow;
   for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
     const std::string_view line = lines_.Line(j);
     if (linkcommon::Trim(line).empty()) continue;
+    // Numbered by the place the row has until the gaps are closed.
     const auto number = static_cast<std::int32_t>(row + 1);
     TDateTime time = 0;
     std::size_t separators = 0;
     const std::string_view comment =
         ParseOwnLine(line, plan_, hasTimeStamps_, number, dates, time, values, &separators);
-    // The separators counted while parsing decide as OwnLineQualifies did
-    // in the first pass.
+    // The separators counted while parsing decide as OwnLineQualifies does.
     if (separators < static_cast<std::size_t>(plan_.ChannelCount)) continue;
     if (!comment.empty()) target.Comments[row] = linkcommon::AnyTextToUtf8(comment);
     target.Times[row] = time;
@@ -112,17 +88,38 @@ void TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow
     target.LineNumbers[row] = static_cast<std::int32_t>(j);
     ++row;
   }
+  return row - firstRow;
+}
+
+void TOwnRowsReader::MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count,
+                                std::size_t to) const {
+  const double shift = static_cast<double>(from - to);
+  for (std::size_t i = 0; i < count; ++i) {
+    target.Indexes[to + i] = target.Indexes[from + i] - shift;
+    target.Times[to + i] = hasTimeStamps_ ? target.Times[from + i] : target.Times[from + i] - shift;
+  }
+  for (double* column : target.Values) std::copy(column + from, column + from + count, column + to);
+  std::move(target.Comments + from, target.Comments + from + count, target.Comments + to);
+  std::copy(target.LineNumbers + from, target.LineNumbers + from + count, target.LineNumbers + to);
 }
 
 bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& progress) {
   if (target.Values.size() != static_cast<std::size_t>(plan_.ChannelCount)) return false;
-  return ForEachChunk(
+  const bool done = ForEachChunk(
       [&](std::size_t k) {
         MapChunk(chunks_[k]);
-        ReadChunkRows(chunks_[k], chunkFirstRow_[k], target);
+        chunkRows_[k] = ReadChunkRows(chunks_[k], target);
         ReleaseChunk(chunks_[k]);
       },
       progress);
+  if (!done) return false;
+  rowCount_ = 0;
+  for (std::size_t k = 0; k < chunks_.size(); ++k) {
+    const std::size_t place = chunks_[k].FirstLine - first_;
+    if (place != rowCount_ && chunkRows_[k] > 0) MoveRowsUp(target, place, chunkRows_[k], rowCount_);
+    rowCount_ += chunkRows_[k];
+  }
+  return true;
 }
 
 void TOwnRowsReader::MapChunk(const TLineChunk& chunk) const {

@@ -94,7 +94,7 @@ class TRowSource {
       AppendPadded(out, static_cast<long long>(row) + 1, 0);
     }
     out.push_back(separator);
-    for (const std::vector<double>* column : columns_) {
+    for (const TValueVector* column : columns_) {
       AppendNumberText(out, Value(column, row), kValueDecimals);
       out.push_back(separator);
     }
@@ -109,14 +109,14 @@ class TRowSource {
   }
 
  private:
-  static double Value(const std::vector<double>* column, int row) {
+  static double Value(const TValueVector* column, int row) {
     const auto index = static_cast<std::size_t>(row);
     return column && row >= 0 && index < column->size() ? (*column)[index] : 0;
   }
 
   const TMeasDataHandler& handler_;
   bool hasTimeStamps_;
-  std::vector<const std::vector<double>*> columns_;
+  std::vector<const TValueVector*> columns_;
 };
 
 // Chunks formatted by workers into a ring of texts and taken out in chunk
