@@ -1,27 +1,14 @@
 #include "datafiles/OwnRowsReader.h"
 
-#include "linkcommon/Cp1252.h"
-#include "linkcommon/LinkText.h"
-
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <limits>
 #include <mutex>
-#include <thread>
+
+#include "linkcommon/Cp1252.h"
+#include "linkcommon/LinkText.h"
+#include "platform/ParallelFor.h"
 
 namespace quorta::inline core {
-namespace {
-
-// More threads than this only wait for the memory.
-constexpr unsigned kMostWorkers = 8;
-
-unsigned WorkersFor(unsigned asked) {
-  if (asked > 0) return asked;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
-}
-
-}  // namespace
 
 std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_t first, std::size_t end,
                                              std::size_t chunkBytes) {
@@ -58,7 +45,7 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
       plan_(plan),
       hasTimeStamps_(hasTimeStamps),
       currentYear_(currentYear),
-      workers_(WorkersFor(split.Workers)) {
+      workers_(ParallelWorkers(split.Workers)) {
   const std::size_t total = lines.Count();
   lineCount_ = first < total ? total - first : 0;
   chunks_ = SplitLinesIntoChunks(lines, first, total, split.ChunkBytes);
@@ -131,35 +118,14 @@ void TOwnRowsReader::ReleaseChunk(const TLineChunk& chunk) const {
 }
 
 bool TOwnRowsReader::ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
   std::mutex reportMutex;
   std::size_t linesDone = 0;
-  std::exception_ptr failure;
-  const auto run = [&] {
-    try {
-      while (!stopped.load()) {
-        const std::size_t k = next.fetch_add(1);
-        if (k >= chunks_.size()) return;
-        work(k);
-        const std::lock_guard lock(reportMutex);
-        linesDone += chunks_[k].EndLine - chunks_[k].FirstLine;
-        if (progress && !progress(linesDone)) stopped.store(true);
-      }
-    } catch (...) {
-      const std::lock_guard lock(reportMutex);
-      if (!failure) failure = std::current_exception();
-      stopped.store(true);
-    }
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t helperCount = std::min<std::size_t>(workers_, chunks_.size()) - (chunks_.empty() ? 0 : 1);
-  helpers.reserve(helperCount);
-  for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(run);
-  run();
-  for (auto& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-  return !stopped.load();
+  return ForEachInParallel(chunks_.size(), workers_, [&](std::size_t k) {
+    work(k);
+    const std::lock_guard lock(reportMutex);
+    linesDone += chunks_[k].EndLine - chunks_[k].FirstLine;
+    return !progress || progress(linesDone);
+  });
 }
 
-}  // namespace quorta::core
+}  // namespace quorta::inline core
