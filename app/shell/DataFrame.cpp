@@ -780,18 +780,18 @@ void TDataFrame::FillChart(bool incremental) {
     std::vector<QVector<QCPGraphData>> points(static_cast<std::size_t>(graphs));
     const TChartValuesArray& columns = handler_.ShownValues();
     ForEachOnAllProcessors(graphs, [&](int g) {
+      // Appended into reserved room: sizing first would clear every point
+      // only to write it again.
       QVector<QCPGraphData> series;
       series.reserve(records);
       AdviseHugePages(series.constData(), static_cast<std::size_t>(records) * sizeof(QCPGraphData));
-      series.resize(records);
-      QCPGraphData* out = series.data();
       const auto channel = static_cast<std::size_t>(g);
       if (channel < columns.size() && columns[channel].Size() >= static_cast<std::size_t>(records)) {
         const double* values = columns[channel].Values().data();
-        for (std::size_t record = 0; record < keys.size(); ++record) out[record] = {keys[record], values[record]};
+        for (std::size_t record = 0; record < keys.size(); ++record) series.append({keys[record], values[record]});
       } else {
         for (int record = 0; record < records; ++record) {
-          out[record] = {keys[static_cast<std::size_t>(record)], handler_.ShownValue(g, record)};
+          series.append({keys[static_cast<std::size_t>(record)], handler_.ShownValue(g, record)});
         }
       }
       points[channel] = std::move(series);
