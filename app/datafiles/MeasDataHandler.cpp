@@ -268,7 +268,6 @@ int TMeasDataHandler::LoadRecording(TFileDataRec& rec, const TDeviceList& device
   for (std::size_t i = 0; i < count; ++i) indexes[i] = static_cast<double>(i + 1);
   storedTimes_.Own() = std::move(rows.Times);
   for (std::size_t c = 0; c < rows.Values.size(); ++c) storedValues_[c].Own() = std::move(rows.Values[c]);
-  storedComments_.Assign(count, std::string());
   rec.RecordCount = static_cast<std::int32_t>(count);
   // Loaded, the sub-time channel is gone: a header written from this page
   // hides no value channel for it.
@@ -398,7 +397,6 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   // they are filled.
   SizeForFill(storedTimes_.Own(), lineCount);
   SizeForFill(storedIndexes_.Own(), lineCount);
-  SizeForFill(storedComments_.Own(), lineCount);
   std::vector<double*> columns(storedValues_.size());
   for (std::size_t c = 0; c < storedValues_.size(); ++c) {
     auto& storage = storedValues_[c].Own();
@@ -410,7 +408,6 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   target.Times = storedTimes_.Own().data();
   target.Indexes = storedIndexes_.Own().data();
   target.Values = columns;
-  target.Comments = storedComments_.Own().data();
   target.LineNumbers = rowLines_.data();
   if (!reader.ReadRows(target, progress)) {
     // Partly filled columns are nobody's rows.
@@ -420,9 +417,20 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   const std::size_t rows = reader.RowCount();
   TrimRows(storedTimes_.Own(), rows);
   TrimRows(storedIndexes_.Own(), rows);
-  TrimRows(storedComments_.Own(), rows);
   for (auto& column : storedValues_) TrimRows(column.Own(), rows);
-  TrimRows(rowLines_, rows);
+  // Row i on line first + i for every row: the rows need no line numbers.
+  if (rows == lineCount) {
+    rowLines_ = {};
+  } else {
+    TrimRows(rowLines_, rows);
+  }
+  // A file without comments has no comment column (see SizeComments).
+  std::vector<TRowComment> comments = reader.TakeComments();
+  if (!comments.empty()) {
+    TCommentArray& stored = storedComments_.Own();
+    stored.resize(rows);
+    for (TRowComment& comment : comments) stored[comment.Row] = std::move(comment.Text);
+  }
 
   rec.RecordCount = static_cast<std::int32_t>(rows);
   if (rec.AnnouncedRecordCount >= 0 && rec.AnnouncedRecordCount != rec.RecordCount) {
@@ -514,11 +522,18 @@ int TMeasDataHandler::DataRow(int gridRow) const {
   return newestFirst ? RowCount() - 1 - gridRow : gridRow;
 }
 
+void TMeasDataHandler::SizeComments() {
+  const auto rows = static_cast<std::size_t>(RowCount());
+  if (storedComments_.Size() < rows) storedComments_.Own().resize(rows);
+  if (shownComments_.Size() < rows) shownComments_.Own().resize(rows);
+}
+
 void TMeasDataHandler::SetComment(int gridRow, const std::string& text, bool alsoStored) {
   const int row = DataRow(gridRow);
   if (row < 0 || row >= RowCount()) return;
   const auto at = static_cast<std::size_t>(row);
   const std::string clean = CleanComment(text);
+  SizeComments();
   shownComments_.Set(at, clean);
   if (alsoStored) {
     // The file's comments are what was stored before the first edit.

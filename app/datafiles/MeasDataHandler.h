@@ -297,6 +297,8 @@ class TMeasDataHandler {
   int LoadRecording(TFileDataRec& rec, const TDeviceList& devices, const TFileLines& lines);
   std::string DevicesFileName() const;
   int DataRow(int gridRow) const;
+  // Both comment columns as long as the rows, before a comment is set.
+  void SizeComments();
 
   TProgSettings& settings_;
   TMeasDataViews views_;
@@ -313,6 +315,8 @@ class TMeasDataHandler {
   TChartValues storedTimes_;
   TChartValues storedIndexes_;
   TChartValuesArray storedValues_;
+  // A page loaded from a file without comments has no comment column, a
+  // column shorter than the rows has none for the rows beyond it.
   TCommentColumn storedComments_;
   TChartValues shownTimes_;
   TChartValues shownIndexes_;

@@ -1,6 +1,7 @@
 #include "datafiles/OwnRowsReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
@@ -50,9 +51,11 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
   lineCount_ = first < total ? total - first : 0;
   chunks_ = SplitLinesIntoChunks(lines, first, total, split.ChunkBytes);
   chunkRows_.assign(chunks_.size(), 0);
+  chunkComments_.resize(chunks_.size());
 }
 
-std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target) const {
+std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
+                                          std::vector<TRowComment>& comments) const {
   std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
   TDateTimeFieldReader dates(currentYear_);
   const std::size_t firstRow = chunk.FirstLine - first_;
@@ -68,7 +71,7 @@ std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRow
         ParseOwnLine(line, plan_, hasTimeStamps_, number, dates, time, values, &separators);
     // The separators counted while parsing decide as OwnLineQualifies does.
     if (separators < static_cast<std::size_t>(plan_.ChannelCount)) continue;
-    if (!comment.empty()) target.Comments[row] = linkcommon::AnyTextToUtf8(comment);
+    if (!comment.empty()) comments.push_back({row, linkcommon::AnyTextToUtf8(comment)});
     target.Times[row] = time;
     target.Indexes[row] = number;
     for (std::size_t c = 0; c < values.size(); ++c) target.Values[c][row] = values[c];
@@ -86,7 +89,6 @@ void TOwnRowsReader::MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, 
     target.Times[to + i] = hasTimeStamps_ ? target.Times[from + i] : target.Times[from + i] - shift;
   }
   for (double* column : target.Values) std::copy(column + from, column + from + count, column + to);
-  std::move(target.Comments + from, target.Comments + from + count, target.Comments + to);
   std::copy(target.LineNumbers + from, target.LineNumbers + from + count, target.LineNumbers + to);
 }
 
@@ -95,7 +97,7 @@ bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& pro
   const bool done = ForEachChunk(
       [&](std::size_t k) {
         MapChunk(chunks_[k]);
-        chunkRows_[k] = ReadChunkRows(chunks_[k], target);
+        chunkRows_[k] = ReadChunkRows(chunks_[k], target, chunkComments_[k]);
         ReleaseChunk(chunks_[k]);
       },
       progress);
@@ -103,10 +105,22 @@ bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& pro
   rowCount_ = 0;
   for (std::size_t k = 0; k < chunks_.size(); ++k) {
     const std::size_t place = chunks_[k].FirstLine - first_;
-    if (place != rowCount_ && chunkRows_[k] > 0) MoveRowsUp(target, place, chunkRows_[k], rowCount_);
+    if (place != rowCount_ && chunkRows_[k] > 0) {
+      MoveRowsUp(target, place, chunkRows_[k], rowCount_);
+      for (TRowComment& comment : chunkComments_[k]) comment.Row -= place - rowCount_;
+    }
     rowCount_ += chunkRows_[k];
   }
   return true;
+}
+
+std::vector<TRowComment> TOwnRowsReader::TakeComments() {
+  std::vector<TRowComment> comments;
+  for (auto& chunk : chunkComments_) {
+    std::move(chunk.begin(), chunk.end(), std::back_inserter(comments));
+    std::vector<TRowComment>().swap(chunk);
+  }
+  return comments;
 }
 
 void TOwnRowsReader::MapChunk(const TLineChunk& chunk) const {

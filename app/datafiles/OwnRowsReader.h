@@ -48,9 +48,14 @@ struct TLoadSplit {
 struct TOwnRowsTarget {
   double* Times = nullptr;
   double* Indexes = nullptr;
-  std::span<double* const> Values;  // one array per channel of the plan
-  std::string* Comments = nullptr;
+  std::span<double* const> Values;      // one array per channel of the plan
   std::int32_t* LineNumbers = nullptr;  // the file line of each row
+};
+
+// The comment of a row; most rows have none, so only these are kept.
+struct TRowComment {
+  std::size_t Row = 0;
+  std::string Text;  // UTF-8
 };
 
 class TOwnRowsReader {
@@ -70,10 +75,13 @@ class TOwnRowsReader {
   bool ReadRows(const TOwnRowsTarget& target, const TProgress& progress);
   // After ReadRows.
   std::size_t RowCount() const { return rowCount_; }
+  // After ReadRows: the rows' comments that are not empty, in row order.
+  std::vector<TRowComment> TakeComments();
 
  private:
   // The rows of a chunk from the place of its first line on; their count.
-  std::size_t ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target) const;
+  std::size_t ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
+                            std::vector<TRowComment>& comments) const;
   // Moves the rows [from, from + count) up to `to` (< from), renumbering them.
   void MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count, std::size_t to) const;
   // Runs work(k) for every chunk k on the workers, reporting after each.
@@ -91,8 +99,9 @@ class TOwnRowsReader {
   unsigned workers_;
   std::size_t lineCount_ = 0;
   std::vector<TLineChunk> chunks_;
-  // Per chunk: the rows read from it.
+  // Per chunk: the rows read from it and their comments.
   std::vector<std::size_t> chunkRows_;
+  std::vector<std::vector<TRowComment>> chunkComments_;
   std::size_t rowCount_ = 0;
 };
 

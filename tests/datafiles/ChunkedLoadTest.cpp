@@ -55,13 +55,11 @@ TReadRows ReadWith(const TFileLines& lines, std::size_t first, const TColumnPlan
   std::vector<double*> columns;
   for (auto& column : values) columns.push_back(column.data());
   TReadRows read;
-  read.Comments.assign(rows, std::string());
   read.LineNumbers.assign(rows, -7);
   TOwnRowsTarget target;
   target.Times = times.data();
   target.Indexes = indexes.data();
   target.Values = columns;
-  target.Comments = read.Comments.data();
   target.LineNumbers = read.LineNumbers.data();
   EXPECT_TRUE(reader.ReadRows(target, {}));
   const std::size_t found = reader.RowCount();
@@ -69,7 +67,15 @@ TReadRows ReadWith(const TFileLines& lines, std::size_t first, const TColumnPlan
   times.resize(found);
   indexes.resize(found);
   for (auto& column : values) column.resize(found);
-  read.Comments.resize(found);
+  read.Comments.assign(found, std::string());
+  std::size_t previousRow = 0;
+  for (TRowComment& comment : reader.TakeComments()) {
+    EXPECT_LT(comment.Row, found);
+    EXPECT_FALSE(comment.Text.empty());
+    EXPECT_TRUE(previousRow <= comment.Row) << "comments in row order";
+    previousRow = comment.Row;
+    if (comment.Row < found) read.Comments[comment.Row] = std::move(comment.Text);
+  }
   read.LineNumbers.resize(found);
   read.Times = Bits(times);
   read.Indexes = Bits(indexes);
@@ -314,9 +320,8 @@ TEST(ChunkedLoadTest, AReportAnsweringFalseStopsTheRead) {
     std::vector<std::vector<double>> values(static_cast<std::size_t>(file.Plan.ChannelCount), std::vector<double>(rows));
     std::vector<double*> columns;
     for (auto& column : values) columns.push_back(column.data());
-    std::vector<std::string> comments(rows);
     std::vector<std::int32_t> lineNumbers(rows);
-    const TOwnRowsTarget target{times.data(), indexes.data(), columns, comments.data(), lineNumbers.data()};
+    const TOwnRowsTarget target{times.data(), indexes.data(), columns, lineNumbers.data()};
     int reports = 0;
     EXPECT_FALSE(reading.ReadRows(target, [&](std::size_t) { return ++reports < 2; }));
     EXPECT_LE(reports, 1 + static_cast<int>(workers));
