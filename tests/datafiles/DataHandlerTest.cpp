@@ -114,6 +114,18 @@ class DataHandlerTest : public ::testing::Test {
     TQuorta_Datafile::ReleaseFile(file.rec);
   }
 
+  // Copies a fixture into the data folder and opens the copy for editing
+  // (the record stays open); its lines as they were.
+  std::vector<std::string> OpenCopy(const std::string& fixture, const std::string& name, LoadedFile& file) {
+    const std::string path = program.DataFile(name);
+    std::filesystem::copy_file(testing::SourceFixturePath(fixture), path);
+    file.rec.FileName = path;
+    EXPECT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
+    EXPECT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
+    handler->BindDevices(&file.devices, file.rec, false);
+    return testing::FileLines(path);
+  }
+
   std::vector<double> Row(int row) const {
     std::vector<double> values;
     for (int c = 0; c < handler->ChannelCount(); ++c) values.push_back(handler->StoredValue(c, row));
@@ -383,15 +395,10 @@ TEST_F(DataHandlerTest, EditedCommentIsWrittenWithTheNextRecord) {
 // Loading passes over blank and short lines; a comment edited on a row must
 // still go onto that row's own line and leave the other rows' comments.
 TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines) {
-  const std::string path = program.DataFile("gaps.dat");
-  std::filesystem::copy_file(testing::SourceFixturePath("own_gaps.dat"), path);
-  const auto before = testing::FileLines(path);
-  ASSERT_EQ(before.size(), 32u);
   LoadedFile file;
-  file.rec.FileName = path;
-  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
-  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
-  handler->BindDevices(&file.devices, file.rec, false);
+  const auto before = OpenCopy("own_gaps.dat", "gaps.dat", file);
+  const std::string path = file.rec.FileName;
+  ASSERT_EQ(before.size(), 32u);
   ASSERT_EQ(handler->RowCount(), 3);
   EXPECT_EQ(handler->StoredComment(1), "sensor restarted");
 
@@ -431,14 +438,9 @@ TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines
 // its line, the other lines stay as they were, and both shown and stored
 // comments of the other rows read empty before and after.
 TEST_F(DataHandlerTest, ACommentEditedInAFileWithoutCommentsIsWrittenOntoItsLine) {
-  const std::string path = program.DataFile("particles.dat");
-  std::filesystem::copy_file(testing::SourceFixturePath("own_particles.dat"), path);
-  const auto before = testing::FileLines(path);
   LoadedFile file;
-  file.rec.FileName = path;
-  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
-  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
-  handler->BindDevices(&file.devices, file.rec, false);
+  const auto before = OpenCopy("own_particles.dat", "particles.dat", file);
+  const std::string path = file.rec.FileName;
   ASSERT_EQ(handler->RowCount(), 2);
   for (int row = 0; row < 2; ++row) {
     EXPECT_EQ(handler->StoredComment(row), "");
