@@ -10,6 +10,12 @@
 #include "platform/ParallelFor.h"
 
 namespace quorta::inline core {
+namespace {
+
+constexpr unsigned kChunksPerWorker = 4;
+constexpr std::size_t kLeastChunkBytes = std::size_t{64} << 10;
+
+}  // namespace
 
 std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_t first, std::size_t end,
                                              std::size_t chunkBytes) {
@@ -49,7 +55,10 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
       workers_(ParallelWorkers(split.Workers)) {
   const std::size_t total = lines.Count();
   lineCount_ = first < total ? total - first : 0;
-  chunks_ = SplitLinesIntoChunks(lines, first, total, split.ChunkBytes);
+  // A smaller file is cut finer, so that every worker gets about as much.
+  const std::size_t dataBytes = lines.Text().size() - std::min(lines.LineBegin(first), lines.Text().size());
+  const std::size_t evenShare = std::max(dataBytes / (std::size_t{kChunksPerWorker} * workers_), kLeastChunkBytes);
+  chunks_ = SplitLinesIntoChunks(lines, first, total, std::min(split.ChunkBytes, evenShare));
   chunkRows_.assign(chunks_.size(), 0);
   chunkComments_.resize(chunks_.size());
 }

@@ -39,6 +39,7 @@ std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_
 
 // How a load splits its work.
 struct TLoadSplit {
+  // At most; a file of less than four such chunks per worker is cut finer.
   std::size_t ChunkBytes = std::size_t{4} << 20;
   // Threads that parse, the calling one included; 0: one per processor.
   unsigned Workers = 0;
