@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
       const std::size_t before = gHeldBytes.load();
       gPeakBytes.store(before);
       const double start = timer.ElapsedMs();
-      std::vector<std::vector<double>> copy;
+      std::vector<TValueVector> copy;
       copy.reserve(handler.StoredValues().size());
       for (const auto& column : handler.StoredValues()) copy.push_back(column.Values());
       floorMs = std::min(floorMs, timer.ElapsedMs() - start);

@@ -5,29 +5,29 @@
 //
 //   QT_QPA_PLATFORM=offscreen gui_plot_bench [records]
 
-#include "shell/DataFrame.h"
-#include "shell/DataGridModel.h"
-#include "datafiles/FileHandling.h"
-#include "datafiles/MeasDataHandler.h"
-#include "settings/ProgSettings.h"
-#include "devices/SensorInfo.h"
-#include "devices/DeviceList.h"
-#include "devices/QlxDevice.h"
-
 #include <qcustomplot.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <vector>
+
+#include "datafiles/FileHandling.h"
+#include "datafiles/MeasDataHandler.h"
+#include "devices/DeviceList.h"
+#include "devices/QlxDevice.h"
+#include "devices/SensorInfo.h"
+#include "settings/ProgSettings.h"
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
 
 namespace {
 
@@ -103,7 +103,11 @@ int main(int argc, char** argv) {
   }
   rec.RecordCount = records;
 
+  // The processor time of all threads tells more than the wall time on a
+  // busy machine.
+  const std::clock_t fillCpuStart = std::clock();
   const double fill = Milliseconds([&] { data->RebuildGrid(); });
+  const double fillCpu = 1000.0 * static_cast<double>(std::clock() - fillCpuStart) / CLOCKS_PER_SEC;
   QCustomPlot* plot = data->Chart();
   const double firstRedraw = Milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); });
   std::vector<double> redraws;
@@ -126,7 +130,7 @@ int main(int argc, char** argv) {
   }
   std::printf("records per series      %d\n", records);
   std::printf("series                  %d\n", plot->graphCount());
-  std::printf("fill (series + grid)    %8.1f ms\n", fill);
+  std::printf("fill (series + grid)    %8.1f ms (processor time of all threads %.1f ms)\n", fill, fillCpu);
   std::printf("first redraw            %8.1f ms\n", firstRedraw);
   std::printf("fill to first paint     %8.1f ms\n", fill + firstRedraw);
   std::printf("redraw (median of 7)    %8.1f ms\n", Median(redraws));

@@ -42,7 +42,7 @@ std::vector<char> RowsWithValue(const TComputedChannelLayout::Device& device, co
                                 std::size_t rows) {
   std::vector<char> has(rows, 0);
   for (int c = device.FirstChannel; c < device.FirstChannel + device.ChannelCount; ++c) {
-    const std::vector<double>& values = stored[static_cast<std::size_t>(c)].Values();
+    const TValueVector& values = stored[static_cast<std::size_t>(c)].Values();
     for (std::size_t r = 0; r < rows && r < values.size(); ++r) {
       if (values[r] != -1.0) has[r] = 1;
     }
@@ -246,7 +246,7 @@ void TTempAsFahrenheitDataPlugIn::ApplyToRows(TRowWork& work) const {
     if (hasValue.empty()) {
       hasValue = RowsWithValue(work.Layout.Devices[static_cast<std::size_t>(channel.Device)], work.Stored, rows);
     }
-    const std::vector<double>& stored = work.Stored[c].Values();
+    const TValueVector& stored = work.Stored[c].Values();
     TColumnWriter shown(work.Result.Shown[c]);
     for (std::size_t r = 0; r < rows; ++r) {
       if (hasValue[r]) shown.Set(r, ToFahrenheit(stored[r]));
@@ -368,7 +368,7 @@ void TContValuesPlugIn::ApplyToRows(TRowWork& work) const {
       continue;
     }
     flags[c] = '1';
-    const std::vector<double>& stored = work.Stored[c].Values();
+    const TValueVector& stored = work.Stored[c].Values();
     TColumnWriter shown(work.Result.Shown[c]);
     for (std::size_t r = 0; r < rows; ++r) {
       shown.Set(r, stored[r] > 0 ? std::ceil(stored[r]) : std::floor(stored[r]));
@@ -403,7 +403,7 @@ void TFlowErrorPlugIn::ApplyToRows(TRowWork& work) const {
   for (std::size_t c = 0; c < work.Layout.Channels.size(); ++c) {
     const auto& channel = work.Layout.Channels[c];
     if (!IsFlowOrIso(channel.Name, channel.Unit)) continue;
-    const std::vector<double>& shown = work.Result.Shown[c].Values();
+    const TValueVector& shown = work.Result.Shown[c].Values();
     for (std::size_t r = 0; r < rows; ++r) {
       if (shown[r] < 0) {
         error[r] = 1;
@@ -435,8 +435,8 @@ void TSatLevelPlugIn::ApplyToRows(TRowWork& work) const {
     if (!IsSaturationChannel(channel.Name, channel.Unit) || !IsTemperatureName(work.Layout.Channels[i + 1].Name)) {
       continue;
     }
-    const std::vector<double>& saturation = work.Stored[i].Values();
-    const std::vector<double>& temperature = work.Stored[i + 1].Values();
+    const TValueVector& saturation = work.Stored[i].Values();
+    const TValueVector& temperature = work.Stored[i + 1].Values();
     std::vector<TColor> colours(rows);
     for (std::size_t r = 0; r < rows; ++r) colours[r] = SatColour(saturation[r], temperature[r], levels);
     result.SaturationColours.emplace_back(static_cast<int>(i), std::move(colours));

@@ -11,16 +11,17 @@
 //
 // Every operation returns 0 for success and 1 for failure.
 
-#include "datafiles/DataFileStream.h"
-#include "platform/DateTime.h"
-#include "datafiles/FileLines.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "datafiles/ColumnVector.h"
+#include "datafiles/DataFileStream.h"
+#include "datafiles/FileLines.h"
+#include "platform/DateTime.h"
 
 namespace quorta::inline devices {
 class TAbstractDevice;
@@ -29,12 +30,11 @@ class TDeviceList;
 
 namespace quorta::inline core {
 
-
-using TCommentArray = std::vector<std::string>;
+using TCommentArray = TColumnVector<std::string>;
 // The 0-based file line of each row of a loaded file: loading passes over
 // blank and short lines, so row i need not be line FirstDataLine + i. Empty
 // when it is (a recording writes one line per row).
-using TRowLines = std::vector<std::int32_t>;
+using TRowLines = TColumnVector<std::int32_t>;
 
 inline constexpr std::int32_t kNoRecordingDuration = -99999;
 

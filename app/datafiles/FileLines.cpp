@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
+
+#include "platform/ParallelFor.h"
 
 namespace quorta::inline core {
 namespace {
 // Pages behind the reader are given back in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
+// The line index is built from parts of the text of this size (whole pages).
+constexpr std::size_t kIndexPart = std::size_t{8} << 20;
 
 std::size_t PageSize() {
   static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -75,23 +80,34 @@ void TFileLines::BuildIndex() {
   ends_.clear();
   releasedUpTo_ = 0;
   if (size_ == 0) return;
-  std::size_t position = 0;
-  while (position < size_) {
-    const void* found = std::memchr(data_ + position, '\n', size_ - position);
-    const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data_) : size_;
-    ends_.push_back(end);
-    position = end + 1;
-    if (map_ && position - releasedUpTo_ >= kReleaseStep) {
-      const std::size_t page = PageSize();
-      const std::size_t upTo = (position / page) * page;
-      if (upTo > releasedUpTo_) {
-        madvise(static_cast<char*>(map_) + releasedUpTo_, upTo - releasedUpTo_, MADV_DONTNEED);
-        releasedUpTo_ = upTo;
-      }
+  // The text is searched in parts side by side, each part's pages mapped
+  // before and given back after.
+  const std::size_t parts = (size_ + kIndexPart - 1) / kIndexPart;
+  std::vector<std::vector<std::uint64_t>> partEnds(parts);
+  ForEachInParallel(parts, 0, [this, &partEnds](std::size_t k) {
+    const std::size_t begin = k * kIndexPart;
+    const std::size_t end = std::min(size_, begin + kIndexPart);
+    MapBytes(begin, end);
+    std::vector<std::uint64_t>& found = partEnds[k];
+    for (std::size_t position = begin; position < end;) {
+      const void* at = std::memchr(data_ + position, '\n', end - position);
+      if (!at) break;
+      const auto lineFeed = static_cast<std::size_t>(static_cast<const char*>(at) - data_);
+      found.push_back(lineFeed);
+      position = lineFeed + 1;
     }
+    ReleaseBytes(begin, end);
+    return true;
+  });
+  std::size_t count = 1;
+  for (const auto& found : partEnds) count += found.size();
+  ends_.reserve(count);
+  for (auto& found : partEnds) {
+    ends_.insert(ends_.end(), found.begin(), found.end());
+    std::vector<std::uint64_t>().swap(found);
   }
-  ends_.shrink_to_fit();
-  releasedUpTo_ = 0;
+  // The last line may end without a line feed.
+  if (data_[size_ - 1] != '\n') ends_.push_back(size_);
 }
 
 std::string_view TFileLines::Line(std::size_t index) const {

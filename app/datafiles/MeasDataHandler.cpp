@@ -42,18 +42,28 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
 }
 
 // `rows` elements in fresh storage of that size, on huge pages where the
-// system has them.
+// system has them; numbers are left unwritten for the filling threads.
 template <typename T>
-void SizeForFill(std::vector<T>& storage, std::size_t rows) {
-  std::vector<T>().swap(storage);
+void SizeForFill(TColumnVector<T>& storage, std::size_t rows) {
+  TColumnVector<T>().swap(storage);
   storage.reserve(rows);
   AdviseHugePages(storage.data(), rows * sizeof(T));
   storage.resize(rows);
 }
 
+// The first `rows` elements of storage sized for more; the memory goes back
+// only when much of it is unused, as copying the rest costs more than a few
+// spare rows.
+template <typename T>
+void TrimRows(TColumnVector<T>& storage, std::size_t rows) {
+  const std::size_t spare = storage.size() - std::min(rows, storage.size());
+  storage.resize(rows);
+  if (spare > rows / 16) storage.shrink_to_fit();
+}
+
 // Exactly `rows` elements in storage of exactly that size.
 template <typename T>
-void SetRowCount(std::vector<T>& storage, std::size_t rows) {
+void SetRowCount(TColumnVector<T>& storage, std::size_t rows) {
   if (rows > storage.capacity()) storage.reserve(rows);
   storage.resize(rows);
   if (rows < storage.capacity()) storage.shrink_to_fit();
@@ -108,8 +118,8 @@ void TMeasDataHandler::AllocateRows(int rows, int channels) {
   shownValues_ = storedValues_;
 }
 
-void TMeasDataHandler::TakeStoredRows(std::vector<double>& times, std::vector<double>& indexes,
-                                      std::vector<std::vector<double>>& values, std::vector<std::string>& comments) {
+void TMeasDataHandler::TakeStoredRows(TValueVector& times, TValueVector& indexes, std::vector<TValueVector>& values,
+                                      TColumnVector<std::string>& comments) {
   // Without the shown copies the stored columns are unshared: Own() moves
   // their storage rather than copying it.
   shownTimes_.Clear();
@@ -253,12 +263,11 @@ int TMeasDataHandler::LoadRecording(TFileDataRec& rec, const TDeviceList& device
     if (OnProgressMessage) OnProgressMessage(loadNote_, 1);
   }
   AllocateRows(0, static_cast<int>(rows.Values.size()));
-  std::vector<double>& indexes = storedIndexes_.Own();
+  TValueVector& indexes = storedIndexes_.Own();
   indexes.resize(count);
   for (std::size_t i = 0; i < count; ++i) indexes[i] = static_cast<double>(i + 1);
   storedTimes_.Own() = std::move(rows.Times);
   for (std::size_t c = 0; c < rows.Values.size(); ++c) storedValues_[c].Own() = std::move(rows.Values[c]);
-  storedComments_.Assign(count, std::string());
   rec.RecordCount = static_cast<std::int32_t>(count);
   // Loaded, the sub-time channel is gone: a header written from this page
   // hides no value channel for it.
@@ -377,35 +386,51 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   if (lineCount > static_cast<std::size_t>(INT32_MAX)) return 1;
   AllocateRows(0, plan.ChannelCount);
   ownProgress_.store(50);
-  // Counting is quick next to parsing: a tenth of the way.
-  const auto progressFrom = [this, lineCount](int start, int span) {
-    return [this, lineCount, start, span](std::size_t linesDone) {
-      ownProgress_.store(start + static_cast<int>(static_cast<std::size_t>(span) * linesDone / std::max<std::size_t>(lineCount, 1)));
-      return !aborted_.load();
-    };
+  const auto progress = [this, lineCount](std::size_t linesDone) {
+    ownProgress_.store(50 + static_cast<int>(50 * linesDone / std::max<std::size_t>(lineCount, 1)));
+    return !aborted_.load();
   };
-  if (aborted_.load() || !reader.CountRows(progressFrom(50, 5))) return 1;
+  if (aborted_.load()) return 1;
 
-  // The columns are allocated once, at their size; the shown arrays share
-  // them once they are filled.
-  const std::size_t rows = reader.RowCount();
-  SizeForFill(storedTimes_.Own(), rows);
-  SizeForFill(storedIndexes_.Own(), rows);
-  SizeForFill(storedComments_.Own(), rows);
+  // The columns are allocated once, for every line; the threads that parse
+  // into them are the first to touch them. The shown arrays share them once
+  // they are filled.
+  SizeForFill(storedTimes_.Own(), lineCount);
+  SizeForFill(storedIndexes_.Own(), lineCount);
   std::vector<double*> columns(storedValues_.size());
   for (std::size_t c = 0; c < storedValues_.size(); ++c) {
     auto& storage = storedValues_[c].Own();
-    SizeForFill(storage, rows);
+    SizeForFill(storage, lineCount);
     columns[c] = storage.data();
   }
-  SizeForFill(rowLines_, rows);
+  SizeForFill(rowLines_, lineCount);
   TOwnRowsTarget target;
   target.Times = storedTimes_.Own().data();
   target.Indexes = storedIndexes_.Own().data();
   target.Values = columns;
-  target.Comments = storedComments_.Own().data();
   target.LineNumbers = rowLines_.data();
-  if (!reader.ReadRows(target, progressFrom(55, 45))) return 1;
+  if (!reader.ReadRows(target, progress)) {
+    // Partly filled columns are nobody's rows.
+    AllocateRows(0, plan.ChannelCount);
+    return 1;
+  }
+  const std::size_t rows = reader.RowCount();
+  TrimRows(storedTimes_.Own(), rows);
+  TrimRows(storedIndexes_.Own(), rows);
+  for (auto& column : storedValues_) TrimRows(column.Own(), rows);
+  // Row i on line first + i for every row: the rows need no line numbers.
+  if (rows == lineCount) {
+    rowLines_ = {};
+  } else {
+    TrimRows(rowLines_, rows);
+  }
+  // A file without comments has no comment column (see SizeComments).
+  std::vector<TRowComment> comments = reader.TakeComments();
+  if (!comments.empty()) {
+    TCommentArray& stored = storedComments_.Own();
+    stored.resize(rows);
+    for (TRowComment& comment : comments) stored[comment.Row] = std::move(comment.Text);
+  }
 
   rec.RecordCount = static_cast<std::int32_t>(rows);
   if (rec.AnnouncedRecordCount >= 0 && rec.AnnouncedRecordCount != rec.RecordCount) {
@@ -497,15 +522,22 @@ int TMeasDataHandler::DataRow(int gridRow) const {
   return newestFirst ? RowCount() - 1 - gridRow : gridRow;
 }
 
+void TMeasDataHandler::SizeComments() {
+  const auto rows = static_cast<std::size_t>(RowCount());
+  if (storedComments_.Size() < rows) storedComments_.Own().resize(rows);
+  if (shownComments_.Size() < rows) shownComments_.Own().resize(rows);
+}
+
 void TMeasDataHandler::SetComment(int gridRow, const std::string& text, bool alsoStored) {
   const int row = DataRow(gridRow);
   if (row < 0 || row >= RowCount()) return;
   const auto at = static_cast<std::size_t>(row);
   const std::string clean = CleanComment(text);
+  SizeComments();
   shownComments_.Set(at, clean);
   if (alsoStored) {
     // The file's comments are what was stored before the first edit.
-    const std::vector<std::string>& stored = storedComments_.Values();
+    const TCommentArray& stored = storedComments_.Values();
     for (std::size_t i = fileComments_.size(); i < stored.size(); ++i) fileComments_.push_back(stored[i]);
     storedComments_.Set(at, clean);
     commentsChanged_ = true;

@@ -12,12 +12,6 @@
 // the file threads run while the page keeps its hands off the arrays; Aborted
 // and the progress may be touched from any thread.
 
-#include "settings/ColorText.h"
-#include "datafiles/FileHandling.h"
-#include "datafiles/FileLines.h"
-#include "datafiles/MeasuringValue.h"
-#include "datafiles/OwnRowsReader.h"
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -25,6 +19,13 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "datafiles/ColumnVector.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
+#include "datafiles/MeasuringValue.h"
+#include "datafiles/OwnRowsReader.h"
+#include "settings/ColorText.h"
 
 namespace quorta::inline devices {
 class TDeviceList;
@@ -48,29 +49,29 @@ class TSharedColumn {
   // Writes into the storage as it is, for every copy that shares it: for a
   // new row of a recording, which no copy has changed yet.
   void SetShared(std::size_t index, T value) {
-    if (!values_) values_ = std::make_shared<std::vector<T>>();
+    if (!values_) values_ = std::make_shared<TColumnVector<T>>();
     (*values_)[index] = std::move(value);
   }
   // Fresh storage of `size` copies of `value`.
-  void Assign(std::size_t size, const T& value) { values_ = std::make_shared<std::vector<T>>(size, value); }
+  void Assign(std::size_t size, const T& value) { values_ = std::make_shared<TColumnVector<T>>(size, value); }
   void Clear() { values_.reset(); }
   // Writable storage of this column alone.
-  std::vector<T>& Own() {
+  TColumnVector<T>& Own() {
     if (!values_) {
-      values_ = std::make_shared<std::vector<T>>();
+      values_ = std::make_shared<TColumnVector<T>>();
     } else if (values_.use_count() > 1) {
-      values_ = std::make_shared<std::vector<T>>(*values_);
+      values_ = std::make_shared<TColumnVector<T>>(*values_);
     }
     return *values_;
   }
-  const std::vector<T>& Values() const {
-    static const std::vector<T> kEmpty;
+  const TColumnVector<T>& Values() const {
+    static const TColumnVector<T> kEmpty;
     return values_ ? *values_ : kEmpty;
   }
   bool SharesStorageWith(const TSharedColumn& other) const { return values_ && values_ == other.values_; }
 
  private:
-  std::shared_ptr<std::vector<T>> values_;
+  std::shared_ptr<TColumnVector<T>> values_;
 };
 
 using TChartValues = TSharedColumn<double>;
@@ -198,8 +199,8 @@ class TMeasDataHandler {
 
   void CopyStoredToShown();
   // Moves the stored rows out; the handler is left without rows.
-  void TakeStoredRows(std::vector<double>& times, std::vector<double>& indexes,
-                      std::vector<std::vector<double>>& values, std::vector<std::string>& comments);
+  void TakeStoredRows(TValueVector& times, TValueVector& indexes, std::vector<TValueVector>& values,
+                      TColumnVector<std::string>& comments);
   void CommitShown();
 
   // The grid row is counted from the top, or from the bottom when the grid
@@ -296,6 +297,8 @@ class TMeasDataHandler {
   int LoadRecording(TFileDataRec& rec, const TDeviceList& devices, const TFileLines& lines);
   std::string DevicesFileName() const;
   int DataRow(int gridRow) const;
+  // Both comment columns as long as the rows, before a comment is set.
+  void SizeComments();
 
   TProgSettings& settings_;
   TMeasDataViews views_;
@@ -312,6 +315,8 @@ class TMeasDataHandler {
   TChartValues storedTimes_;
   TChartValues storedIndexes_;
   TChartValuesArray storedValues_;
+  // A page loaded from a file without comments has no comment column, a
+  // column shorter than the rows has none for the rows beyond it.
   TCommentColumn storedComments_;
   TChartValues shownTimes_;
   TChartValues shownIndexes_;

@@ -94,10 +94,10 @@ void TMergeFileData::ReleaseRows() {
   releasedStart_ = StartOfData();
   releasedEnd_ = EndOfData();
   released_ = true;
-  std::vector<double>().swap(times_);
-  std::vector<double>().swap(indexes_);
-  std::vector<std::vector<double>>().swap(values_);
-  std::vector<std::string>().swap(comments_);
+  TValueVector().swap(times_);
+  TValueVector().swap(indexes_);
+  std::vector<TValueVector>().swap(values_);
+  TColumnVector<std::string>().swap(comments_);
 }
 
 void TMergeFileData::SizeRows(std::size_t rows, std::size_t channels) {
@@ -119,7 +119,7 @@ void TMergeFileData::AppendRows(const TMergeFileData& source, const std::vector<
     comments_.push_back(source.comments_[i]);
   }
   for (std::size_t c = 0; c < values_.size() && c < sourceChannels.size(); ++c) {
-    const std::vector<double>& from = source.values_[sourceChannels[c]];
+    const TValueVector& from = source.values_[sourceChannels[c]];
     values_[c].insert(values_[c].end(), from.begin(), from.end());
   }
 }

@@ -8,16 +8,17 @@
 // logging units' CSV files (by their own comma rule) and sensor log
 // recordings.
 
-#include "datafiles/FileHandling.h"
-#include "datafiles/FileLines.h"
-#include "devices/DeviceList.h"
-#include "platform/DateTime.h"
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "datafiles/ColumnVector.h"
+#include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
+#include "devices/DeviceList.h"
+#include "platform/DateTime.h"
 
 namespace quorta::inline settings {
 class TProgSettings;
@@ -103,10 +104,10 @@ class TMergeFileData {
   TFileDataRec rec_;
   TFileLines lines_;
   std::string loadNote_;
-  std::vector<double> times_;
-  std::vector<double> indexes_;
-  std::vector<std::vector<double>> values_;
-  std::vector<std::string> comments_;
+  TValueVector times_;
+  TValueVector indexes_;
+  std::vector<TValueVector> values_;
+  TColumnVector<std::string> comments_;
   TDateTime releasedStart_ = 0;
   TDateTime releasedEnd_ = 0;
   bool released_ = false;

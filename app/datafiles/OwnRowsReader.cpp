@@ -1,25 +1,19 @@
 #include "datafiles/OwnRowsReader.h"
 
-#include "linkcommon/Cp1252.h"
-#include "linkcommon/LinkText.h"
-
 #include <algorithm>
-#include <atomic>
-#include <exception>
+#include <iterator>
 #include <limits>
 #include <mutex>
-#include <thread>
+
+#include "linkcommon/Cp1252.h"
+#include "linkcommon/LinkText.h"
+#include "platform/ParallelFor.h"
 
 namespace quorta::inline core {
 namespace {
 
-// More threads than this only wait for the memory.
-constexpr unsigned kMostWorkers = 8;
-
-unsigned WorkersFor(unsigned asked) {
-  if (asked > 0) return asked;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
-}
+constexpr unsigned kChunksPerWorker = 4;
+constexpr std::size_t kLeastChunkBytes = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -54,75 +48,88 @@ std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_
 TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
                                int currentYear, TLoadSplit split)
     : lines_(lines),
+      first_(first),
       plan_(plan),
       hasTimeStamps_(hasTimeStamps),
       currentYear_(currentYear),
-      workers_(WorkersFor(split.Workers)) {
+      workers_(ParallelWorkers(split.Workers)) {
   const std::size_t total = lines.Count();
   lineCount_ = first < total ? total - first : 0;
-  chunks_ = SplitLinesIntoChunks(lines, first, total, split.ChunkBytes);
+  // A smaller file is cut finer, so that every worker gets about as much.
+  const std::size_t dataBytes = lines.Text().size() - std::min(lines.LineBegin(first), lines.Text().size());
+  const std::size_t evenShare = std::max(dataBytes / (std::size_t{kChunksPerWorker} * workers_), kLeastChunkBytes);
+  chunks_ = SplitLinesIntoChunks(lines, first, total, std::min(split.ChunkBytes, evenShare));
   chunkRows_.assign(chunks_.size(), 0);
-  chunkFirstRow_.assign(chunks_.size(), 0);
+  chunkComments_.resize(chunks_.size());
 }
 
-std::size_t TOwnRowsReader::CountChunkRows(const TLineChunk& chunk) const {
-  std::size_t rows = 0;
-  for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
-    rows += OwnLineQualifies(lines_.Line(j), plan_.ChannelCount, plan_.Separator) ? 1 : 0;
-  }
-  return rows;
-}
-
-bool TOwnRowsReader::CountRows(const TProgress& progress) {
-  const bool done = ForEachChunk(
-      [this](std::size_t k) {
-        MapChunk(chunks_[k]);
-        chunkRows_[k] = CountChunkRows(chunks_[k]);
-        ReleaseChunk(chunks_[k]);
-      },
-      progress);
-  if (!done) return false;
-  rowCount_ = 0;
-  for (std::size_t k = 0; k < chunks_.size(); ++k) {
-    chunkFirstRow_[k] = rowCount_;
-    rowCount_ += chunkRows_[k];
-  }
-  return true;
-}
-
-void TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow, const TOwnRowsTarget& target) const {
+std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
+                                          std::vector<TRowComment>& comments) const {
   std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
   TDateTimeFieldReader dates(currentYear_);
+  const std::size_t firstRow = chunk.FirstLine - first_;
   std::size_t row = firstRow;
   for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
     const std::string_view line = lines_.Line(j);
     if (linkcommon::Trim(line).empty()) continue;
+    // Numbered by the place the row has until the gaps are closed.
     const auto number = static_cast<std::int32_t>(row + 1);
     TDateTime time = 0;
     std::size_t separators = 0;
     const std::string_view comment =
         ParseOwnLine(line, plan_, hasTimeStamps_, number, dates, time, values, &separators);
-    // The separators counted while parsing decide as OwnLineQualifies did
-    // in the first pass.
+    // The separators counted while parsing decide as OwnLineQualifies does.
     if (separators < static_cast<std::size_t>(plan_.ChannelCount)) continue;
-    if (!comment.empty()) target.Comments[row] = linkcommon::AnyTextToUtf8(comment);
+    if (!comment.empty()) comments.push_back({row, linkcommon::AnyTextToUtf8(comment)});
     target.Times[row] = time;
     target.Indexes[row] = number;
     for (std::size_t c = 0; c < values.size(); ++c) target.Values[c][row] = values[c];
     target.LineNumbers[row] = static_cast<std::int32_t>(j);
     ++row;
   }
+  return row - firstRow;
+}
+
+void TOwnRowsReader::MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count,
+                                std::size_t to) const {
+  const double shift = static_cast<double>(from - to);
+  for (std::size_t i = 0; i < count; ++i) {
+    target.Indexes[to + i] = target.Indexes[from + i] - shift;
+    target.Times[to + i] = hasTimeStamps_ ? target.Times[from + i] : target.Times[from + i] - shift;
+  }
+  for (double* column : target.Values) std::copy(column + from, column + from + count, column + to);
+  std::copy(target.LineNumbers + from, target.LineNumbers + from + count, target.LineNumbers + to);
 }
 
 bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& progress) {
   if (target.Values.size() != static_cast<std::size_t>(plan_.ChannelCount)) return false;
-  return ForEachChunk(
+  const bool done = ForEachChunk(
       [&](std::size_t k) {
         MapChunk(chunks_[k]);
-        ReadChunkRows(chunks_[k], chunkFirstRow_[k], target);
+        chunkRows_[k] = ReadChunkRows(chunks_[k], target, chunkComments_[k]);
         ReleaseChunk(chunks_[k]);
       },
       progress);
+  if (!done) return false;
+  rowCount_ = 0;
+  for (std::size_t k = 0; k < chunks_.size(); ++k) {
+    const std::size_t place = chunks_[k].FirstLine - first_;
+    if (place != rowCount_ && chunkRows_[k] > 0) {
+      MoveRowsUp(target, place, chunkRows_[k], rowCount_);
+      for (TRowComment& comment : chunkComments_[k]) comment.Row -= place - rowCount_;
+    }
+    rowCount_ += chunkRows_[k];
+  }
+  return true;
+}
+
+std::vector<TRowComment> TOwnRowsReader::TakeComments() {
+  std::vector<TRowComment> comments;
+  for (auto& chunk : chunkComments_) {
+    std::move(chunk.begin(), chunk.end(), std::back_inserter(comments));
+    std::vector<TRowComment>().swap(chunk);
+  }
+  return comments;
 }
 
 void TOwnRowsReader::MapChunk(const TLineChunk& chunk) const {
@@ -134,35 +141,14 @@ void TOwnRowsReader::ReleaseChunk(const TLineChunk& chunk) const {
 }
 
 bool TOwnRowsReader::ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> stopped{false};
   std::mutex reportMutex;
   std::size_t linesDone = 0;
-  std::exception_ptr failure;
-  const auto run = [&] {
-    try {
-      while (!stopped.load()) {
-        const std::size_t k = next.fetch_add(1);
-        if (k >= chunks_.size()) return;
-        work(k);
-        const std::lock_guard lock(reportMutex);
-        linesDone += chunks_[k].EndLine - chunks_[k].FirstLine;
-        if (progress && !progress(linesDone)) stopped.store(true);
-      }
-    } catch (...) {
-      const std::lock_guard lock(reportMutex);
-      if (!failure) failure = std::current_exception();
-      stopped.store(true);
-    }
-  };
-  std::vector<std::thread> helpers;
-  const std::size_t helperCount = std::min<std::size_t>(workers_, chunks_.size()) - (chunks_.empty() ? 0 : 1);
-  helpers.reserve(helperCount);
-  for (std::size_t i = 0; i < helperCount; ++i) helpers.emplace_back(run);
-  run();
-  for (auto& helper : helpers) helper.join();
-  if (failure) std::rethrow_exception(failure);
-  return !stopped.load();
+  return ForEachInParallel(chunks_.size(), workers_, [&](std::size_t k) {
+    work(k);
+    const std::lock_guard lock(reportMutex);
+    linesDone += chunks_[k].EndLine - chunks_[k].FirstLine;
+    return !progress || progress(linesDone);
+  });
 }
 
-}  // namespace quorta::core
+}  // namespace quorta::inline core

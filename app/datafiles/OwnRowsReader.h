@@ -3,12 +3,13 @@
 //
 // The lines after the header are split into chunks of about a given number
 // of bytes; a border that falls inside a line moves to the start of the next
-// line, so every line belongs to exactly one chunk. A first pass counts the
-// rows of each chunk (the lines that OwnLineQualifies), so that the caller
-// allocates its columns once and exactly; a second pass parses each chunk
-// straight into its rows of those columns. Both passes give the chunks to the
-// workers in file order and report after each chunk; a report that answers
-// false stops the pass (an abort).
+// line, so every line belongs to exactly one chunk. One pass parses each
+// chunk straight into the columns, its rows starting at the place of its
+// first line (a file's lines are nearly all rows: the columns are sized for
+// the lines); the lines that are no row (blank or short) leave gaps at the
+// chunks' ends, which a last step closes by moving the later rows up. The
+// chunks go to the workers in file order with a report after each; a report
+// that answers false stops the pass (an abort).
 //
 // The rows are those of a reading line after line: the same rows, numbers,
 // values and comments, whatever the chunk size and the number of workers.
@@ -38,18 +39,24 @@ std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_
 
 // How a load splits its work.
 struct TLoadSplit {
+  // At most; a file of less than four such chunks per worker is cut finer.
   std::size_t ChunkBytes = std::size_t{4} << 20;
   // Threads that parse, the calling one included; 0: one per processor.
   unsigned Workers = 0;
 };
 
-// Where the parsed rows go: arrays of RowCount() elements each.
+// Where the parsed rows go: arrays of LineCount() elements each.
 struct TOwnRowsTarget {
   double* Times = nullptr;
   double* Indexes = nullptr;
-  std::span<double* const> Values;  // one array per channel of the plan
-  std::string* Comments = nullptr;
+  std::span<double* const> Values;      // one array per channel of the plan
   std::int32_t* LineNumbers = nullptr;  // the file line of each row
+};
+
+// The comment of a row; most rows have none, so only these are kept.
+struct TRowComment {
+  std::size_t Row = 0;
+  std::string Text;  // UTF-8
 };
 
 class TOwnRowsReader {
@@ -64,16 +71,20 @@ class TOwnRowsReader {
                  int currentYear, TLoadSplit split = {});
 
   std::size_t LineCount() const { return lineCount_; }
-  // The first pass; false when stopped.
-  bool CountRows(const TProgress& progress);
-  // After CountRows.
-  std::size_t RowCount() const { return rowCount_; }
-  // The second pass; false when stopped (the rows are then partly filled).
+  // The rows, in the first RowCount() elements of the target's arrays;
+  // false when stopped (the arrays are then partly filled).
   bool ReadRows(const TOwnRowsTarget& target, const TProgress& progress);
+  // After ReadRows.
+  std::size_t RowCount() const { return rowCount_; }
+  // After ReadRows: the rows' comments that are not empty, in row order.
+  std::vector<TRowComment> TakeComments();
 
  private:
-  std::size_t CountChunkRows(const TLineChunk& chunk) const;
-  void ReadChunkRows(const TLineChunk& chunk, std::size_t firstRow, const TOwnRowsTarget& target) const;
+  // The rows of a chunk from the place of its first line on; their count.
+  std::size_t ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
+                            std::vector<TRowComment>& comments) const;
+  // Moves the rows [from, from + count) up to `to` (< from), renumbering them.
+  void MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count, std::size_t to) const;
   // Runs work(k) for every chunk k on the workers, reporting after each.
   bool ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress);
   // Maps a chunk's pages before a pass reads it.
@@ -82,15 +93,16 @@ class TOwnRowsReader {
   void ReleaseChunk(const TLineChunk& chunk) const;
 
   const TFileLines& lines_;
+  std::size_t first_;
   const TColumnPlan& plan_;
   bool hasTimeStamps_;
   int currentYear_;
   unsigned workers_;
   std::size_t lineCount_ = 0;
   std::vector<TLineChunk> chunks_;
-  // Per chunk: its rows, then (after CountRows) the number of its first row.
+  // Per chunk: the rows read from it and their comments.
   std::vector<std::size_t> chunkRows_;
-  std::vector<std::size_t> chunkFirstRow_;
+  std::vector<std::vector<TRowComment>> chunkComments_;
   std::size_t rowCount_ = 0;
 };
 

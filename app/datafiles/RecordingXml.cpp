@@ -286,7 +286,7 @@ bool ReadRecordingRows(std::string_view bytes, TDateTime dateBase, TRecordingRow
   const auto count = static_cast<std::size_t>(complete);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data() + header.DataStart);
   rows.Times.resize(count);
-  rows.Values.assign(header.Channels.size(), std::vector<double>(count));
+  rows.Values.assign(header.Channels.size(), TValueVector(count));
   const std::size_t step = std::max<std::size_t>(count / 50, 1024);
   const std::size_t blocks = header.Channels.size() + 1;
 
@@ -315,7 +315,7 @@ bool ReadRecordingRows(std::string_view bytes, TDateTime dateBase, TRecordingRow
   for (std::size_t c = 0; c < header.Channels.size(); ++c) {
     const TRecordingChannel& channel = header.Channels[c];
     const double scale = channel.Decimals > 0 ? std::pow(10.0, channel.Decimals) : 1.0;
-    std::vector<double>& values = rows.Values[c];
+    TValueVector& values = rows.Values[c];
     const unsigned char* block = data + channelAt[c];
     for (std::size_t i = 0; i < count; ++i) {
       if (progress && i % step == 0 && !progress(static_cast<int>(100 * ((c + 1) * count + i) / count / blocks)))

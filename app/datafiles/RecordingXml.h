@@ -24,14 +24,15 @@
 //
 // Pure functions over the file's bytes: no I/O.
 
-#include "platform/DateTime.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "datafiles/ColumnVector.h"
+#include "platform/DateTime.h"
 
 namespace quorta::inline core {
 
@@ -78,8 +79,8 @@ bool ReadRecordingHeader(std::string_view bytes, TRecordingHeader& header, std::
 
 struct TRecordingRows {
   std::int32_t Announced = 0;  // RecordCount of the header
-  std::vector<double> Times;   // per row: the date-time, or the row number
-  std::vector<std::vector<double>> Values;  // per channel, per row
+  TValueVector Times;          // per row: the date-time, or the row number
+  std::vector<TValueVector> Values;  // per channel, per row
   std::size_t Count() const { return Times.size(); }
   bool Complete() const { return static_cast<std::int64_t>(Times.size()) == Announced; }
 };

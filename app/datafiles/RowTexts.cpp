@@ -12,21 +12,15 @@
 #include "datafiles/MeasDataHandler.h"
 #include "platform/DateTime.h"
 #include "platform/NumberText.h"
+#include "platform/ParallelFor.h"
 
 namespace quorta::inline core {
 namespace {
 
-// More threads than this only wait for the output.
-constexpr unsigned kMostWorkers = 8;
 // Chunks formatted ahead of the one being written, per worker.
 constexpr std::size_t kChunksAheadPerWorker = 2;
 // The export lines' values have two decimals.
 constexpr int kValueDecimals = 2;
-
-unsigned WorkersFor(unsigned asked) {
-  if (asked > 0) return asked;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
-}
 
 // `value` zero-padded to `width` characters, the sign counted (as "{:0N}").
 void AppendPadded(std::string& out, long long value, int width) {
@@ -94,7 +88,7 @@ class TRowSource {
       AppendPadded(out, static_cast<long long>(row) + 1, 0);
     }
     out.push_back(separator);
-    for (const std::vector<double>* column : columns_) {
+    for (const TValueVector* column : columns_) {
       AppendNumberText(out, Value(column, row), kValueDecimals);
       out.push_back(separator);
     }
@@ -109,14 +103,14 @@ class TRowSource {
   }
 
  private:
-  static double Value(const std::vector<double>* column, int row) {
+  static double Value(const TValueVector* column, int row) {
     const auto index = static_cast<std::size_t>(row);
     return column && row >= 0 && index < column->size() ? (*column)[index] : 0;
   }
 
   const TMeasDataHandler& handler_;
   bool hasTimeStamps_;
-  std::vector<const std::vector<double>*> columns_;
+  std::vector<const TValueVector*> columns_;
 };
 
 // Chunks formatted by workers into a ring of texts and taken out in chunk
@@ -219,7 +213,7 @@ bool WriteRowTexts(const TMeasDataHandler& handler, const std::vector<int>& chan
   const auto chunkEnd = [&](std::size_t chunk) {
     return static_cast<int>(std::min((chunk + 1) * chunkRows, static_cast<std::size_t>(rows)));
   };
-  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(WorkersFor(split.Workers), chunks));
+  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(ParallelWorkers(split.Workers), chunks));
   if (workers <= 1) {
     std::string text;
     for (std::size_t chunk = 0; chunk < chunks; ++chunk) {

@@ -1,21 +1,5 @@
 #include "shell/DataFrame.h"
 
-#include "datafiles/ComputedChannels.h"
-
-#include "devices/AbstractDevice.h"
-#include "devices/Channel.h"
-#include "shell/ChartPicture.h"
-#include "shell/ChartTools.h"
-#include "shell/DataFrameRules.h"
-#include "shell/DataGridModel.h"
-#include "shell/DataGridPanel.h"
-#include "shell/DeviceTreeFrame.h"
-#include "datafiles/FileHandling.h"
-#include "shell/GifWriter.h"
-#include "platform/HugePages.h"
-#include "settings/ProgSettings.h"
-#include "devices/DeviceList.h"
-
 #include <qcustomplot.h>
 
 #include <QAction>
@@ -29,15 +13,26 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
-#include <thread>
+
+#include "datafiles/ComputedChannels.h"
+#include "datafiles/FileHandling.h"
+#include "devices/AbstractDevice.h"
+#include "devices/Channel.h"
+#include "devices/DeviceList.h"
+#include "platform/HugePages.h"
+#include "platform/ParallelFor.h"
+#include "settings/ProgSettings.h"
+#include "shell/ChartPicture.h"
+#include "shell/ChartTools.h"
+#include "shell/DataFrameRules.h"
+#include "shell/DataGridModel.h"
+#include "shell/DataGridPanel.h"
+#include "shell/DeviceTreeFrame.h"
+#include "shell/GifWriter.h"
 
 namespace quorta::inline gui {
 
@@ -150,24 +145,10 @@ QSharedPointer<QCPGraphDataContainer> Envelope(const QCPGraphDataContainer& full
 // Runs work(i) for i in [0, count) on every processor (the calling thread
 // included); the calls must touch nothing shared but what is theirs.
 void ForEachOnAllProcessors(int count, const std::function<void(int)>& work) {
-  std::atomic<int> next{0};
-  std::exception_ptr failure;
-  std::mutex failureMutex;
-  const auto run = [&] {
-    try {
-      for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
-    } catch (...) {
-      const std::lock_guard lock(failureMutex);
-      if (!failure) failure = std::current_exception();
-      next.store(count);
-    }
-  };
-  const int helpers = std::min(count, static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) - 1;
-  std::vector<std::thread> threads;
-  for (int h = 0; h < helpers; ++h) threads.emplace_back(run);
-  run();
-  for (auto& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
+  ForEachInParallel(static_cast<std::size_t>(std::max(count, 0)), 0, [&work](std::size_t i) {
+    work(static_cast<int>(i));
+    return true;
+  });
 }
 
 }  // namespace
@@ -799,18 +780,18 @@ void TDataFrame::FillChart(bool incremental) {
     std::vector<QVector<QCPGraphData>> points(static_cast<std::size_t>(graphs));
     const TChartValuesArray& columns = handler_.ShownValues();
     ForEachOnAllProcessors(graphs, [&](int g) {
+      // Appended into reserved room: sizing first would clear every point
+      // only to write it again.
       QVector<QCPGraphData> series;
       series.reserve(records);
       AdviseHugePages(series.constData(), static_cast<std::size_t>(records) * sizeof(QCPGraphData));
-      series.resize(records);
-      QCPGraphData* out = series.data();
       const auto channel = static_cast<std::size_t>(g);
       if (channel < columns.size() && columns[channel].Size() >= static_cast<std::size_t>(records)) {
         const double* values = columns[channel].Values().data();
-        for (std::size_t record = 0; record < keys.size(); ++record) out[record] = {keys[record], values[record]};
+        for (std::size_t record = 0; record < keys.size(); ++record) series.append({keys[record], values[record]});
       } else {
         for (int record = 0; record < records; ++record) {
-          out[record] = {keys[static_cast<std::size_t>(record)], handler_.ShownValue(g, record)};
+          series.append({keys[static_cast<std::size_t>(record)], handler_.ShownValue(g, record)});
         }
       }
       points[channel] = std::move(series);

@@ -47,23 +47,36 @@ std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
 TReadRows ReadWith(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
                    TLoadSplit split) {
   TOwnRowsReader reader(lines, first, plan, hasTimeStamps, kYear, split);
-  EXPECT_TRUE(reader.CountRows({}));
-  const std::size_t rows = reader.RowCount();
+  // Arrays for every line, with values in them that no reading gives.
+  const std::size_t rows = reader.LineCount();
   std::vector<double> times(rows, 7);
   std::vector<double> indexes(rows, 7);
   std::vector<std::vector<double>> values(static_cast<std::size_t>(plan.ChannelCount), std::vector<double>(rows, 7));
   std::vector<double*> columns;
   for (auto& column : values) columns.push_back(column.data());
   TReadRows read;
-  read.Comments.assign(rows, std::string());
   read.LineNumbers.assign(rows, -7);
   TOwnRowsTarget target;
   target.Times = times.data();
   target.Indexes = indexes.data();
   target.Values = columns;
-  target.Comments = read.Comments.data();
   target.LineNumbers = read.LineNumbers.data();
   EXPECT_TRUE(reader.ReadRows(target, {}));
+  const std::size_t found = reader.RowCount();
+  EXPECT_LE(found, rows);
+  times.resize(found);
+  indexes.resize(found);
+  for (auto& column : values) column.resize(found);
+  read.Comments.assign(found, std::string());
+  std::size_t previousRow = 0;
+  for (TRowComment& comment : reader.TakeComments()) {
+    EXPECT_LT(comment.Row, found);
+    EXPECT_FALSE(comment.Text.empty());
+    EXPECT_TRUE(previousRow <= comment.Row) << "comments in row order";
+    previousRow = comment.Row;
+    if (comment.Row < found) read.Comments[comment.Row] = std::move(comment.Text);
+  }
+  read.LineNumbers.resize(found);
   read.Times = Bits(times);
   read.Indexes = Bits(indexes);
   for (const auto& column : values) read.Values.push_back(Bits(column));
@@ -294,37 +307,34 @@ TEST(ChunkedLoadTest, MappedFileReadsTheSameAfterItsPagesAreGivenBack) {
   EXPECT_EQ(ReadWith(mapped, file.First, file.Plan, file.HasTimeStamps, {3 * 4096 + 17, 2}), sequential);
 }
 
-TEST(ChunkedLoadTest, AReportAnsweringFalseStopsEachPass) {
+TEST(ChunkedLoadTest, AReportAnsweringFalseStopsTheRead) {
   TFileGenerator generator(5);
   TGeneratedFile file = generator.Generate();
   while (file.Expected.Indexes.size() < 40) file = generator.Generate();
   const TFileLines lines = TFileLines::FromText(file.Text);
   for (const unsigned workers : {1u, 2u}) {
     SCOPED_TRACE("workers " + std::to_string(workers));
-    TOwnRowsReader counting(lines, file.First, file.Plan, file.HasTimeStamps, kYear, {8, workers});
-    int reports = 0;
-    EXPECT_FALSE(counting.CountRows([&](std::size_t) { return ++reports < 3; }));
-    EXPECT_LE(reports, 2 + static_cast<int>(workers));
-
     TOwnRowsReader reading(lines, file.First, file.Plan, file.HasTimeStamps, kYear, {8, workers});
-    std::size_t lastDone = 0;
-    ASSERT_TRUE(reading.CountRows([&](std::size_t done) {
-      EXPECT_GT(done, lastDone);
-      lastDone = done;
-      return true;
-    }));
-    EXPECT_EQ(lastDone, reading.LineCount());
-    const std::size_t rows = reading.RowCount();
+    const std::size_t rows = reading.LineCount();
     std::vector<double> times(rows), indexes(rows);
     std::vector<std::vector<double>> values(static_cast<std::size_t>(file.Plan.ChannelCount), std::vector<double>(rows));
     std::vector<double*> columns;
     for (auto& column : values) columns.push_back(column.data());
-    std::vector<std::string> comments(rows);
     std::vector<std::int32_t> lineNumbers(rows);
-    const TOwnRowsTarget target{times.data(), indexes.data(), columns, comments.data(), lineNumbers.data()};
-    reports = 0;
+    const TOwnRowsTarget target{times.data(), indexes.data(), columns, lineNumbers.data()};
+    int reports = 0;
     EXPECT_FALSE(reading.ReadRows(target, [&](std::size_t) { return ++reports < 2; }));
     EXPECT_LE(reports, 1 + static_cast<int>(workers));
+
+    TOwnRowsReader complete(lines, file.First, file.Plan, file.HasTimeStamps, kYear, {8, workers});
+    std::size_t lastDone = 0;
+    ASSERT_TRUE(complete.ReadRows(target, [&](std::size_t done) {
+      EXPECT_GT(done, lastDone);
+      lastDone = done;
+      return true;
+    }));
+    EXPECT_EQ(lastDone, complete.LineCount());
+    EXPECT_EQ(complete.RowCount(), file.Expected.Indexes.size());
   }
 }
 

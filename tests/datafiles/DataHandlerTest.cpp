@@ -1,11 +1,6 @@
 // The measurement data handler: loading every kind of file, recordings,
 // comments, export lines, quantities and the device view settings.
 
-#include "tests/datafiles/DataFileTestSupport.h"
-#include "platform/DateTime.h"
-#include "datafiles/MeasDataHandler.h"
-#include "devices/DmbDevice.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+
+#include "datafiles/MeasDataHandler.h"
+#include "devices/DmbDevice.h"
+#include "linkcommon/LinkText.h"
+#include "platform/DateTime.h"
+#include "tests/datafiles/DataFileTestSupport.h"
 
 namespace quorta {
 namespace {
@@ -111,6 +112,18 @@ class DataHandlerTest : public ::testing::Test {
     ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
     handler->BindDevices(&file.devices, file.rec, false);
     TQuorta_Datafile::ReleaseFile(file.rec);
+  }
+
+  // Copies a fixture into the data folder and opens the copy for editing
+  // (the record stays open); its lines as they were.
+  std::vector<std::string> OpenCopy(const std::string& fixture, const std::string& name, LoadedFile& file) {
+    const std::string path = program.DataFile(name);
+    std::filesystem::copy_file(testing::SourceFixturePath(fixture), path);
+    file.rec.FileName = path;
+    EXPECT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
+    EXPECT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
+    handler->BindDevices(&file.devices, file.rec, false);
+    return testing::FileLines(path);
   }
 
   std::vector<double> Row(int row) const {
@@ -382,15 +395,10 @@ TEST_F(DataHandlerTest, EditedCommentIsWrittenWithTheNextRecord) {
 // Loading passes over blank and short lines; a comment edited on a row must
 // still go onto that row's own line and leave the other rows' comments.
 TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines) {
-  const std::string path = program.DataFile("gaps.dat");
-  std::filesystem::copy_file(testing::SourceFixturePath("own_gaps.dat"), path);
-  const auto before = testing::FileLines(path);
-  ASSERT_EQ(before.size(), 32u);
   LoadedFile file;
-  file.rec.FileName = path;
-  ASSERT_EQ(handler->ReadFile(file.rec, file.devices, file.lines), 0);
-  ASSERT_EQ(handler->LoadData(file.rec, file.devices, file.lines), 0);
-  handler->BindDevices(&file.devices, file.rec, false);
+  const auto before = OpenCopy("own_gaps.dat", "gaps.dat", file);
+  const std::string path = file.rec.FileName;
+  ASSERT_EQ(before.size(), 32u);
   ASSERT_EQ(handler->RowCount(), 3);
   EXPECT_EQ(handler->StoredComment(1), "sensor restarted");
 
@@ -424,6 +432,43 @@ TEST_F(DataHandlerTest, EditedCommentsGoOntoTheirRowsLinesPastBlankAndShortLines
   EXPECT_EQ(reader.StoredComment(1), "sensor ok");
   EXPECT_EQ(reader.StoredComment(2), "valve closed");
   for (int row = 0; row < 3; ++row) EXPECT_EQ(reader.StoredValue(0, row), handler->StoredValue(0, row)) << row;
+}
+
+// A file without any comment: the comment of an edited row is written onto
+// its line, the other lines stay as they were, and both shown and stored
+// comments of the other rows read empty before and after.
+TEST_F(DataHandlerTest, ACommentEditedInAFileWithoutCommentsIsWrittenOntoItsLine) {
+  LoadedFile file;
+  const auto before = OpenCopy("own_particles.dat", "particles.dat", file);
+  const std::string path = file.rec.FileName;
+  ASSERT_EQ(handler->RowCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(handler->StoredComment(row), "");
+    EXPECT_EQ(handler->ShownComment(row), "");
+  }
+
+  handler->SetComment(1, "shown only", false);
+  EXPECT_EQ(handler->ShownComment(1), "shown only");
+  EXPECT_EQ(handler->StoredComment(1), "");
+  EXPECT_FALSE(handler->CommentsChanged());
+  handler->SetComment(1, "filter changed", true);
+  EXPECT_EQ(handler->StoredComment(1), "filter changed");
+  EXPECT_EQ(handler->StoredComment(0), "");
+  ASSERT_EQ(handler->CloseFile(file.rec, true), 0);
+
+  const auto after = testing::FileLines(path);
+  ASSERT_EQ(after.size(), before.size());
+  // The rewrite writes every line without surrounding blanks.
+  for (std::size_t i = 0; i + 1 < after.size(); ++i) EXPECT_EQ(after[i], linkcommon::Trim(before[i])) << i;
+  EXPECT_EQ(after.back(), before.back() + "\tfilter changed");
+  TMeasDataHandler reader(*program.settings);
+  LoadedFile again;
+  again.rec.FileName = path;
+  ASSERT_EQ(reader.ReadFile(again.rec, again.devices, again.lines), 0);
+  ASSERT_EQ(reader.LoadData(again.rec, again.devices, again.lines), 0);
+  TQuorta_Datafile::ReleaseFile(again.rec);
+  EXPECT_EQ(reader.StoredComment(0), "");
+  EXPECT_EQ(reader.StoredComment(1), "filter changed");
 }
 
 // A file the user made read-only (in a folder that lets the rewrite's
