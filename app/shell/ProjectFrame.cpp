@@ -59,6 +59,8 @@ using namespace std::chrono_literals;
 constexpr int kProgressIntervalMs = 500;
 constexpr int kPagePictureIntervalMs = 500;
 constexpr int kGridTimerMs = 100;
+// Long enough to read a sentence about the file just opened.
+constexpr int kLoadNoteStatusMs = 15000;
 constexpr int kCollapsedToolBoxWidth = 22;
 // Pages with more values than this compute their shown values on a thread.
 constexpr long long kThreadedRecomputeValues = 250000;
@@ -592,6 +594,13 @@ void TProjectFrame::LoadFinished() {
   progressTimer_->stop();
   const bool success = outcome == TFileJobOutcome::Succeeded;
   if (success) {
+    // A file that holds other records than its header counts (a recording
+    // that ended abruptly) opens with the records it holds; the user learns
+    // of the difference, in the page and in the status bar.
+    if (const std::string& note = handler_->LoadNote(); !note.empty()) {
+      AddWaitLine(note, wikWarning);
+      settings_.ShowStatus(kLoadNoteStatusMs, 0, fs::path(rec_.FileName).filename().string() + ": " + note);
+    }
     AddWaitLine(settings_.GetText(5084), wikDone);
     HideWaitPanel();
     handler_->UpdateFileTimes(rec_);
