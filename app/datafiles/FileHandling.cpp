@@ -241,7 +241,8 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
   return header;
 }
 
-int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const {
+int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title,
+                                     TNewDataFile where) const {
   try {
     const std::string header = BuildHeader(rec, devices, title);
     if (header.empty()) return 1;
@@ -253,7 +254,9 @@ int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devic
     rec.SavedMeasPoints = rec.MeasPoints;
     rec.FirstDataLine = static_cast<std::int32_t>(CountCarriageReturns(header) + 1);
     ReleaseFile(rec);
-    std::shared_ptr<TDataFileStream> stream = TDataFileStream::Create(rec.FileName);
+    std::shared_ptr<TDataFileStream> stream = where == TNewDataFile::BesideName
+                                                  ? TDataFileStream::CreateReplacement(rec.FileName)
+                                                  : TDataFileStream::Create(rec.FileName);
     if (!stream) return 1;
     rec.Stream = std::move(stream);
     if (AppendLine(rec, header) != 0 || !rec.Stream->Flush()) {
@@ -306,60 +309,66 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
       if (!askChangeProtected_ || !askChangeProtected_(rec.FileName)) return 1;
       rec.Stream->AllowWriteProtected();
     }
-    TFileLines lines;
-    if (!rec.Stream->ReadLines(lines)) return 1;
-    const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
-                                                         : lines.Count();
-    TRowCursor rows(rowLines, firstData);
     std::string content;
-    content.reserve(lines.Text().size() + 1024);
-    for (std::size_t j = 0; j < lines.Count(); ++j) {
-      std::string line = linkcommon::AnyTextToUtf8(lines.Line(j));
-      // Files that were read with ';' become TAB-separated; a TAB file keeps
-      // the ';' of its comments.
-      if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
-      std::string out;
-      if (j >= firstData) {
-        const std::size_t i = rows.RowOfLine(j);
-        if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
-          TFieldCursor fields(line, '\t', '\t');
-          const int keep = std::max(rec.ColumnCount - 1, 0);
-          for (int k = 0; k < keep; ++k) {
-            if (k > 0) out.push_back('\t');
-            out += fields.Next();
-          }
-          out.push_back('\t');
-          out += CleanComment(comments[i]);
-          out = std::string(linkcommon::Trim(out));
-          savedComments[i] = comments[i];
-        } else {
-          out = std::string(linkcommon::Trim(line));
-        }
-      } else {
-        const std::string_view key = linkcommon::Trim(TFieldCursor(line, '\t', '\t').Next());
-        if (key == "RecordCount") {
-          out = "RecordCount\t" + std::to_string(rec.RecordCount);
-        } else if (key == "MeasPoint") {
-          rec.MeasPoints = MeasPointsText(devices);
-          rec.SavedMeasPoints = rec.MeasPoints;
-          out = std::string(linkcommon::Trim("MeasPoint\t" + rec.MeasPoints));
-        } else if (key == "Comment") {
-          out = std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment)));
-          rec.SavedComment = rec.Comment;
-        } else {
-          out = std::string(linkcommon::Trim(line));
-        }
-      }
-      content += linkcommon::Utf8ToCp1252(out);
-      content += kCrLf;
-    }
-    lines.Clear();
+    if (!RewrittenContent(*rec.Stream, rec, devices, savedComments, comments, rowLines, content)) return 1;
     if (!rec.Stream->ReplaceContent(content)) return 1;
     rec.Separator = '\t';
     return 0;
   } catch (const std::exception&) {
     return 1;
   }
+}
+
+bool TQuorta_Datafile::RewrittenContent(TDataFileStream& source, TFileDataRec& rec, const TDeviceList& devices,
+                                        TCommentArray& savedComments, const TCommentArray& comments,
+                                        const TRowLines& rowLines, std::string& content) const {
+  TFileLines lines;
+  if (!source.ReadLines(lines)) return false;
+  const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine) : lines.Count();
+  TRowCursor rows(rowLines, firstData);
+  content.clear();
+  content.reserve(lines.Text().size() + 1024);
+  for (std::size_t j = 0; j < lines.Count(); ++j) {
+    std::string line = linkcommon::AnyTextToUtf8(lines.Line(j));
+    // Files that were read with ';' become TAB-separated; a TAB file keeps
+    // the ';' of its comments.
+    if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
+    std::string out;
+    if (j >= firstData) {
+      const std::size_t i = rows.RowOfLine(j);
+      if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
+        TFieldCursor fields(line, '\t', '\t');
+        const int keep = std::max(rec.ColumnCount - 1, 0);
+        for (int k = 0; k < keep; ++k) {
+          if (k > 0) out.push_back('\t');
+          out += fields.Next();
+        }
+        out.push_back('\t');
+        out += CleanComment(comments[i]);
+        out = std::string(linkcommon::Trim(out));
+        savedComments[i] = comments[i];
+      } else {
+        out = std::string(linkcommon::Trim(line));
+      }
+    } else {
+      const std::string_view key = linkcommon::Trim(TFieldCursor(line, '\t', '\t').Next());
+      if (key == "RecordCount") {
+        out = "RecordCount\t" + std::to_string(rec.RecordCount);
+      } else if (key == "MeasPoint") {
+        rec.MeasPoints = MeasPointsText(devices);
+        rec.SavedMeasPoints = rec.MeasPoints;
+        out = std::string(linkcommon::Trim("MeasPoint\t" + rec.MeasPoints));
+      } else if (key == "Comment") {
+        out = std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment)));
+        rec.SavedComment = rec.Comment;
+      } else {
+        out = std::string(linkcommon::Trim(line));
+      }
+    }
+    content += linkcommon::Utf8ToCp1252(out);
+    content += kCrLf;
+  }
+  return true;
 }
 
 int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
@@ -373,33 +382,31 @@ int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& device
 }
 
 int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                                     const TCommentArray& comments, std::string_view title,
-                                     const std::string& newName, const TRowLines& rowLines) const {
+                                     const TCommentArray& comments, std::string_view title, const std::string& newName,
+                                     const TRowLines& rowLines, TExistingTarget existing) const {
   try {
     std::error_code error;
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
-      if (rec.Stream && !rec.Stream->Flush()) return 1;
-      // The copy never replaces a file; one it began and could not end (a
-      // full disk) is removed, as it would pass for the saved file.
-      if (std::filesystem::exists(newName, error)) return 1;
-      if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) {
-        std::filesystem::remove(newName, error);
-        return 1;
-      }
-      // The copy is the user's new file: a protection of the old one does
-      // not carry over to it.
-      std::filesystem::permissions(newName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                   error);
-      if (error) return 1;
+      // Only own files are rewritten: the foreign kinds have another layout.
+      if (rec.IsXmlFile || rec.IsDudFile || rec.IsTembicFile) return 1;
+      if (existing == TExistingTarget::Keep && std::filesystem::exists(newName, error)) return 1;
+      std::shared_ptr<TDataFileStream> source = rec.Stream ? rec.Stream : TDataFileStream::Open(rec.FileName);
+      std::string content;
+      if (!source || !RewrittenContent(*source, rec, devices, savedComments, comments, rowLines, content)) return 1;
+      // The new file is the user's: a protection of the old one does not
+      // carry over to it.
+      std::shared_ptr<TDataFileStream> target = TDataFileStream::CreateReplacement(newName);
+      if (!target || !target->Append(content) || !target->CommitReplacement()) return 1;
       ReleaseFile(rec);
       rec.FileName = newName;
-      std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);
-      if (!stream) return 1;
-      rec.Stream = std::move(stream);
-      return RewriteFile(rec, devices, savedComments, comments, rowLines);
+      rec.Stream = std::move(target);
+      rec.Separator = '\t';
+      return 0;
     }
+    if (existing == TExistingTarget::Keep && std::filesystem::exists(newName, error)) return 1;
     rec.FileName = newName;
-    return CreateDataFile(rec, devices, title);
+    return CreateDataFile(rec, devices, title, TNewDataFile::BesideName) == 0 && rec.Stream->CommitReplacement() ? 0
+                                                                                                                 : 1;
   } catch (const std::exception&) {
     return 1;
   }

@@ -100,6 +100,15 @@ std::string CleanComment(std::string_view text);
 // file's full path in, true when the user agrees.
 using TChangeProtectedQuestion = std::function<bool(const std::string& path)>;
 
+// Where CreateDataFile makes the file: at its name at once (a recording,
+// whose lines go into the file as they come), or beside its name, taking the
+// place of a file there only at TDataFileStream::CommitReplacement (a save).
+enum class TNewDataFile { AtName, BesideName };
+
+// What a save does with a file that is already at its target name (the user
+// agreed to replace it, or was not asked).
+enum class TExistingTarget { Keep, Replace };
+
 class TQuorta_Datafile {
  public:
   // Without a question a write-protected file is never changed.
@@ -108,7 +117,8 @@ class TQuorta_Datafile {
   // The header text (UTF-8); empty when there are no devices or the record
   // is not valid. Sets ColumnCount; a negative interval becomes 0.
   std::string BuildHeader(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const;
-  int CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const;
+  int CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title,
+                     TNewDataFile where = TNewDataFile::AtName) const;
   // One data line from the devices' current values at LastTime.
   int AppendRecord(TFileDataRec& rec, const TDeviceList& devices) const;
   // Trimmed text (UTF-8) + CR LF at the end of the file.
@@ -121,9 +131,13 @@ class TQuorta_Datafile {
                   const TCommentArray& comments, const TRowLines& rowLines = {}) const;
   int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                     const TCommentArray& comments, bool rewrite, const TRowLines& rowLines = {}) const;
+  // The page's file, brought up to date as RewriteFile does, under a new
+  // name. The new file is written whole beside that name and renamed onto it,
+  // so a file already there (replaced only when told, else 1) stays until the
+  // new one is complete, whatever happens to the process meanwhile.
   int SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                      const TCommentArray& comments, std::string_view title, const std::string& newName,
-                     const TRowLines& rowLines = {}) const;
+                     const TRowLines& rowLines = {}, TExistingTarget existing = TExistingTarget::Keep) const;
 
   // Opens the file, loads its lines, recognises its kind and reads its
   // header into `rec` and new devices appended to `devices`. On failure the
@@ -143,6 +157,11 @@ class TQuorta_Datafile {
   static void ReleaseFile(TFileDataRec& rec);
 
  private:
+  // The content RewriteFile writes, read from `source` (the file of `rec`).
+  bool RewrittenContent(TDataFileStream& source, TFileDataRec& rec, const TDeviceList& devices,
+                        TCommentArray& savedComments, const TCommentArray& comments, const TRowLines& rowLines,
+                        std::string& content) const;
+
   THiddenColumnTest hiddenTest_;
   TChangeProtectedQuestion askChangeProtected_;
 };

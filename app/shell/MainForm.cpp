@@ -712,16 +712,15 @@ bool TMainForm::SaveActivePageAs(const std::string& fileName) {
     failed();
     return false;
   }
+  // The file there is replaced only by the complete new one (written beside
+  // it and renamed over it): a save that fails or dies midway leaves it.
+  TExistingTarget existing = TExistingTarget::Keep;
   if (FileExists(fileName)) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
-    std::error_code error;
-    if (!std::filesystem::remove(fileName, error)) {
-      failed();
-      return false;
-    }
+    existing = TExistingTarget::Replace;
   }
-  if (!page->SaveToFile(fileName)) {
+  if (!page->SaveToFile(fileName, existing)) {
     failed();
     return false;
   }

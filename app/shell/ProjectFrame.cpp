@@ -625,20 +625,20 @@ void TProjectFrame::LoadFinished() {
   settings.Flags().FileLoadRunning = false;
 }
 
-bool TProjectFrame::SaveToFile(const std::string& fileName) {
+bool TProjectFrame::SaveToFile(const std::string& fileName, TExistingTarget existing) {
   // Values or channels a computed channel changed are written as shown.
   if (HoldsConvertedData() || handler_->ShownValuesConverted() || ShownDefinitionsDiffer(devices_)) {
-    return StartSaveThread(fileName);
+    return StartSaveThread(fileName, existing);
   }
-  if (handler_->SaveFileAs(rec_, fileName) != 0) return false;
+  if (handler_->SaveFileAs(rec_, fileName, existing) != 0) return false;
   settings_.AddToHistory(fileName);
   if (auto* info = RecordInfo()) info->ShowRecord(rec_, devices_);
   RefreshCaption();
   return true;
 }
 
-bool TProjectFrame::StartSaveThread(const std::string& fileName) {
-  if (FileExists(fileName) || saveJob_) return true;
+bool TProjectFrame::StartSaveThread(const std::string& fileName, TExistingTarget existing) {
+  if ((existing == TExistingTarget::Keep && FileExists(fileName)) || saveJob_) return true;
   busyFlag_ = true;
   std::weak_ptr<bool> alive = alive_;
   TMainThreadDispatcher& dispatcher = dispatcher_;
@@ -655,7 +655,8 @@ bool TProjectFrame::StartSaveThread(const std::string& fileName) {
   TFileDataRec target = rec_;
   target.ExportFileName = fileName;
   saveJob_ = std::make_unique<TFileJob<TSaveFileThread>>(
-      std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(), &dispatcher_),
+      std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(), &dispatcher_,
+                                        existing),
       *handler_);
   progressTimer_->start();
   return true;

@@ -26,7 +26,7 @@ class ProgramFolder {
       fs::remove(folder.File(std::string("INIFiles/") + own));
     }
     fs::copy_file(comportsIni, folder.File("INIFiles/comports.ini"), fs::copy_options::overwrite_existing);
-    folder.Write("INIFiles/scan.ini", "[COM3]\nMode=1\nAddress=97\n");
+    folder.Write("INIFiles/scan.ini", "[COM3]\nMode=1\nProtocol=0\nBaudrate=9600\nAddress=97\n");
   }
 
   std::string Program() const { return folder.File("Quorta"); }

@@ -1,10 +1,14 @@
-// The desktop program killed outright (SIGKILL, as at a power loss) while it
-// records: the data file keeps every line written before the kill, at most
-// its last line is cut, and both quorta-cli info and the program's own page
-// open it, counting the data lines against the header's RecordCount and
-// reporting the difference. Runs the real program, offscreen, on a private
-// copy of its folder against the simulator; the program scans and records on
-// its own (auto start).
+// The desktop program killed outright (SIGKILL, as at a power loss).
+// While it records: the data file keeps every line written before the kill,
+// at most its last line is cut, and both quorta-cli info and the program's
+// own page open it, counting the data lines against the header's RecordCount
+// and reporting the difference. Runs the real program, offscreen, on a
+// private copy of its folder against the simulator; the program scans and
+// records on its own (auto start).
+// While it saves a large file (Save, Save as onto an existing file, also of
+// data read from a CSV file): the target is the earlier file byte for byte or
+// the complete new one, never a part. The save runs in quorta_save_file,
+// which saves through the program's page as the File menu does.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <string_view>
 
 #include "shell/ProjectFrame.h"
 #include "tests/gui/ProgramFolder.h"
@@ -138,6 +143,131 @@ TEST_F(ProgramKilled, KilledWhileRecordingTheFileKeepsEveryWrittenLineAndOpensEv
   }
   checkKilled();
   EXPECT_GT(withLines, 0) << "some kills came after the first line";
+}
+
+// A data file of the program with 200 000 records whose header still counts
+// none, as a recording leaves it that ended abruptly: a save brings the
+// header up to date.
+std::string LargeOwnFile() {
+  const std::string fixture = testsupport::ReadTextFile(testing::FixturePath("own_tab.dat"));
+  std::string text = fixture.substr(0, fixture.find("01.02.2009\t10:20:00"));
+  const std::size_t count = text.find("RecordCount\t3");
+  text.replace(count, 13, "RecordCount\t0");
+  char line[128];
+  for (int i = 0; i < 200000; ++i) {
+    const int minutes = i;
+    std::snprintf(line, sizeof line,
+                  "%02d.%02d.2009\t%02d:%02d:00\t0.00\t%d.50\t23.10\t1.20\t0.00\t18.00\t16.00\t13.00\r\n",
+                  minutes / 1440 % 28 + 1, minutes / 40320 % 12 + 1, minutes / 60 % 24, minutes % 60, 40 + i % 50);
+    text += line;
+  }
+  return text;
+}
+
+// A logger's CSV file with 200 000 records: saved as a data file of the
+// program by the page's save thread.
+std::string LargeCsvFile() {
+  const std::string fixture = testsupport::ReadTextFile(testing::FixturePath("logger.csv"));
+  std::string text = fixture.substr(0, fixture.find("\r\n") + 2);
+  char line[128];
+  for (int i = 0; i < 200000; ++i) {
+    std::snprintf(line, sizeof line, "%d,%02d/%02d/2009,%02d:%02d:00,%d,1600,0,1300,2320\r\n", i + 1, i / 1440 % 28 + 1,
+                  i / 40320 % 12 + 1, i / 60 % 24, i % 60, 1800 + i % 100);
+    text += line;
+  }
+  return text;
+}
+
+TEST(ProgramKilledWhileSaving, TheTargetIsTheEarlierFileOrTheWholeNewOneNeverAPart) {
+  using Clock = std::chrono::steady_clock;
+  testsupport::TempDir folder;
+  const std::string ownFile = LargeOwnFile();
+  const std::string csvFile = LargeCsvFile();
+  const std::string earlierTarget = "an earlier file the user agreed to replace\r\n";
+  const struct {
+    const char* what;
+    const char* mode;
+    const std::string& source;
+    const char* sourceName;
+    bool intoTarget;  // else the source is its own target
+  } cases[] = {
+      {"Save", "inplace", ownFile, "recorded.dat", false},
+      {"Save as onto an existing file", "as", ownFile, "recorded.dat", true},
+      {"Save as of CSV data onto an existing file", "as", csvFile, "logger.csv", true},
+  };
+  int killedMidway = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = folder.File(c.sourceName);
+    const std::string target = c.intoTarget ? folder.File("target.dat") : source;
+    const std::string earlier = c.intoTarget ? earlierTarget : c.source;
+    const auto restore = [&] {
+      folder.Write(c.sourceName, c.source);
+      if (c.intoTarget) folder.Write("target.dat", earlierTarget);
+    };
+    std::vector<std::string> args{c.mode, source};
+    if (c.intoTarget) args.push_back(target);
+
+    // The whole save once: the new file, and how long saving takes.
+    restore();
+    std::optional<Clock::time_point> savingSince;
+    const auto whole = testsupport::RunAndSignalWhen(
+        QUORTA_SAVE_TOOL_PATH, args,
+        [&](const std::string& out) {
+          if (out.find("SAVING\n") == std::string::npos) return false;
+          savingSince = Clock::now();
+          return true;
+        },
+        0, 300s);
+    ASSERT_EQ(whole.exitCode, 0) << whole.stderrText;
+    ASSERT_TRUE(savingSince);
+    const auto saveTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *savingSince);
+    const std::string saved = testsupport::ReadTextFile(target);
+    ASSERT_NE(saved, earlier);
+    EXPECT_EQ(testing::DataLines(saved), 200000);
+    EXPECT_EQ(testing::HeaderRecordCount(saved), 200000);
+
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+      std::mt19937 random(seed);
+      const auto delay = std::chrono::milliseconds(
+          std::uniform_int_distribution<long>(0, static_cast<long>(saveTime.count()) * 11 / 10)(random));
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", killed " + std::to_string(delay.count()) + " ms of " +
+                   std::to_string(saveTime.count()) + " ms into the save");
+      restore();
+      std::optional<Clock::time_point> since;
+      const auto run = testsupport::RunAndSignalWhen(
+          QUORTA_SAVE_TOOL_PATH, args,
+          [&](const std::string& out) {
+            if (!since && out.find("SAVING\n") != std::string::npos) since = Clock::now();
+            return since && Clock::now() - *since >= delay;
+          },
+          SIGKILL, 300s);
+      ASSERT_TRUE(run.exitCode == 128 + SIGKILL || run.exitCode == 0) << run.stderrText;
+      killedMidway += run.exitCode == 128 + SIGKILL ? 1 : 0;
+      const std::string after = testsupport::ReadTextFile(target);
+      EXPECT_TRUE(after == earlier || after == saved)
+          << "a part of the new file: " << after.size() << " bytes, the earlier " << earlier.size() << ", the new "
+          << saved.size();
+      if (c.intoTarget) {
+        EXPECT_TRUE(testsupport::ReadTextFile(source) == c.source) << "the source is left alone";
+      }
+      // What a killed save leaves beside the target is no data file.
+      for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == c.sourceName || name == "target.dat" || !name.ends_with(".dat")) << name;
+      }
+    }
+    // A save after a killed one is whole and leaves nothing beside the target.
+    const auto again = testsupport::RunToExit(QUORTA_SAVE_TOOL_PATH, args, 300s);
+    ASSERT_EQ(again.exitCode, 0) << again.stderrText;
+    EXPECT_EQ(testsupport::ReadTextFile(target), saved);
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == c.sourceName || name == "target.dat") << name << " left beside the target";
+    }
+    for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove(entry.path());
+  }
+  EXPECT_GE(killedMidway, 6) << "most kills came while saving";
 }
 
 }  // namespace
