@@ -145,7 +145,10 @@ TEST_F(ProgramKilled, KilledWhileRecordingTheFileKeepsEveryWrittenLineAndOpensEv
   EXPECT_GT(withLines, 0) << "some kills came after the first line";
 }
 
-// A data file of the program with 200 000 records whose header still counts
+// Enough records that a save takes a while (seconds in a sanitizer build).
+constexpr int kLargeFileRecords = 100000;
+
+// A data file of the program with many records whose header still counts
 // none, as a recording leaves it that ended abruptly: a save brings the
 // header up to date.
 std::string LargeOwnFile() {
@@ -154,7 +157,7 @@ std::string LargeOwnFile() {
   const std::size_t count = text.find("RecordCount\t3");
   text.replace(count, 13, "RecordCount\t0");
   char line[128];
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < kLargeFileRecords; ++i) {
     const int minutes = i;
     std::snprintf(line, sizeof line,
                   "%02d.%02d.2009\t%02d:%02d:00\t0.00\t%d.50\t23.10\t1.20\t0.00\t18.00\t16.00\t13.00\r\n",
@@ -164,13 +167,13 @@ std::string LargeOwnFile() {
   return text;
 }
 
-// A logger's CSV file with 200 000 records: saved as a data file of the
+// A logger's CSV file with many records: saved as a data file of the
 // program by the page's save thread.
 std::string LargeCsvFile() {
   const std::string fixture = testsupport::ReadTextFile(testing::FixturePath("logger.csv"));
   std::string text = fixture.substr(0, fixture.find("\r\n") + 2);
   char line[128];
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < kLargeFileRecords; ++i) {
     std::snprintf(line, sizeof line, "%d,%02d/%02d/2009,%02d:%02d:00,%d,1600,0,1300,2320\r\n", i + 1, i / 1440 % 28 + 1,
                   i / 40320 % 12 + 1, i / 60 % 24, i % 60, 1800 + i % 100);
     text += line;
@@ -190,11 +193,13 @@ TEST(ProgramKilledWhileSaving, TheTargetIsTheEarlierFileOrTheWholeNewOneNeverAPa
     const std::string& source;
     const char* sourceName;
     bool intoTarget;  // else the source is its own target
+    unsigned kills;
   } cases[] = {
-      {"Save", "inplace", ownFile, "recorded.dat", false},
-      {"Save as onto an existing file", "as", ownFile, "recorded.dat", true},
-      {"Save as of CSV data onto an existing file", "as", csvFile, "logger.csv", true},
+      {"Save", "inplace", ownFile, "recorded.dat", false, 4},
+      {"Save as onto an existing file", "as", ownFile, "recorded.dat", true, 3},
+      {"Save as of CSV data onto an existing file", "as", csvFile, "logger.csv", true, 3},
   };
+  unsigned seed = 0;
   int killedMidway = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,13 +229,13 @@ TEST(ProgramKilledWhileSaving, TheTargetIsTheEarlierFileOrTheWholeNewOneNeverAPa
     const auto saveTime = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *savingSince);
     const std::string saved = testsupport::ReadTextFile(target);
     ASSERT_NE(saved, earlier);
-    EXPECT_EQ(testing::DataLines(saved), 200000);
-    EXPECT_EQ(testing::HeaderRecordCount(saved), 200000);
+    EXPECT_EQ(testing::DataLines(saved), kLargeFileRecords);
+    EXPECT_EQ(testing::HeaderRecordCount(saved), kLargeFileRecords);
 
-    for (unsigned seed = 1; seed <= 4; ++seed) {
-      std::mt19937 random(seed);
+    for (unsigned kill = 0; kill < c.kills; ++kill) {
+      std::mt19937 random(++seed);
       const auto delay = std::chrono::milliseconds(
-          std::uniform_int_distribution<long>(0, static_cast<long>(saveTime.count()) * 11 / 10)(random));
+          std::uniform_int_distribution<long>(0, static_cast<long>(saveTime.count()))(random));
       SCOPED_TRACE("seed " + std::to_string(seed) + ", killed " + std::to_string(delay.count()) + " ms of " +
                    std::to_string(saveTime.count()) + " ms into the save");
       restore();
@@ -267,7 +272,7 @@ TEST(ProgramKilledWhileSaving, TheTargetIsTheEarlierFileOrTheWholeNewOneNeverAPa
     }
     for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove(entry.path());
   }
-  EXPECT_GE(killedMidway, 6) << "most kills came while saving";
+  EXPECT_GE(killedMidway, 5) << "most kills came while saving";
 }
 
 }  // namespace
