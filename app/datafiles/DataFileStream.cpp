@@ -53,15 +53,33 @@ bool ModeDeniesWriting(const struct stat& info) {
 
 std::string BesidePath(const std::string& path) { return path + ".~new"; }
 
+// A new empty file at `beside` (one left there before is removed first);
+// its descriptor (locked when `lock` is set), or -1.
+int CreateBeside(const std::string& beside, mode_t mode, bool lock) {
+  ::unlink(beside.c_str());
+  const int fd = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (lock && !LockExclusive(fd)) {
+    ::close(fd);
+    ::unlink(beside.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+// The content on the disk before the rename makes it the file of record:
+// whoever looks after a crash finds either the old file or the whole new one.
+bool SyncAndRename(int fd, const std::string& beside, const std::string& path) {
+  return ::fsync(fd) == 0 && ::rename(beside.c_str(), path.c_str()) == 0;
+}
+
 // Writes the content to a new file beside `path` and renames it over `path`.
 // Returns the new file's descriptor (locked when `lock` is set), or -1.
 int WriteBesideAndRename(const std::string& path, std::string_view content, mode_t mode, bool lock) {
   const std::string beside = BesidePath(path);
-  ::unlink(beside.c_str());
-  const int fd = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  const int fd = CreateBeside(beside, mode, lock);
   if (fd < 0) return -1;
-  const bool ok = (!lock || LockExclusive(fd)) && WriteAll(fd, content) && ::fsync(fd) == 0 &&
-                  ::rename(beside.c_str(), path.c_str()) == 0;
+  const bool ok = WriteAll(fd, content) && SyncAndRename(fd, beside, path);
   if (!ok) {
     // The caller reports the failed step's reason, not the clean-up's.
     const int reason = errno;
@@ -98,6 +116,20 @@ std::unique_ptr<TDataFileStream> TDataFileStream::Open(const std::string& path) 
     return nullptr;
   }
   return std::unique_ptr<TDataFileStream>(new TDataFileStream(fd, path));
+}
+
+std::unique_ptr<TDataFileStream> TDataFileStream::CreateReplacement(const std::string& path, mode_t mode) {
+  if (path.empty()) return nullptr;
+  std::string beside = BesidePath(path);
+  const int fd = CreateBeside(beside, mode, true);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<TDataFileStream>(new TDataFileStream(fd, path, std::move(beside)));
+}
+
+bool TDataFileStream::CommitReplacement() {
+  if (fd_ < 0 || !IsReplacement() || !Flush() || !SyncAndRename(fd_, besidePath_, path_)) return false;
+  besidePath_.clear();
+  return true;
 }
 
 bool TDataFileStream::Append(std::string_view bytes) {
@@ -163,6 +195,10 @@ bool TDataFileStream::Close() {
   // Closing the descriptor also ends the lock.
   ::close(fd_);
   fd_ = -1;
+  if (IsReplacement()) {
+    ::unlink(besidePath_.c_str());
+    besidePath_.clear();
+  }
   return ok;
 }
 

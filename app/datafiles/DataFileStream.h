@@ -15,11 +15,13 @@
 // The bits are what counts, not whether a write would go through: the
 // replacement goes through the folder, and root may write any file.
 
-#include "datafiles/FileLines.h"
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "datafiles/FileLines.h"
 
 namespace quorta::inline core {
 
@@ -35,6 +37,13 @@ class TDataFileStream {
   // Opens an existing regular file for reading and writing; nullptr when it
   // is missing, not a regular file, unreadable or locked by another holder.
   static std::unique_ptr<TDataFileStream> Open(const std::string& path);
+  // Creates an empty file beside `path` (locked) that takes the place of
+  // `path` only at CommitReplacement: until then a file at `path` stays as it
+  // was, also when the process dies. The beside file's name is `path` +
+  // ".~new", which no reader takes for a data file; the next replacement of
+  // `path` removes one left behind. Path() is `path`. nullptr when the beside
+  // file cannot be created.
+  static std::unique_ptr<TDataFileStream> CreateReplacement(const std::string& path, mode_t mode = 0644);
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
@@ -48,6 +57,13 @@ class TDataFileStream {
 
   // The whole file as lines (pending appends written first).
   bool ReadLines(TFileLines& lines);
+
+  // A stream from CreateReplacement: writes what is pending, puts the file on
+  // the disk and renames it over its target; afterwards it is the target's
+  // stream. False, the target unchanged, on any failure.
+  bool CommitReplacement();
+  // Made by CreateReplacement and not yet committed.
+  bool IsReplacement() const { return !besidePath_.empty(); }
 
   // Replaces the whole content (see above); afterwards the stream is the new
   // file, still locked, positioned at its end, with the old file's mode.
@@ -63,14 +79,17 @@ class TDataFileStream {
   // is write-protected and may not change; else 0.
   int LastError() const;
 
-  // Writes what is pending, unlocks and closes. Safe to call twice.
+  // Writes what is pending, unlocks and closes. Safe to call twice. An
+  // uncommitted replacement is removed: its target stays as it was.
   bool Close();
 
  private:
-  TDataFileStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TDataFileStream(int fd, std::string path, std::string besidePath = {})
+      : fd_(fd), path_(std::move(path)), besidePath_(std::move(besidePath)) {}
 
   int fd_ = -1;
   std::string path_;
+  std::string besidePath_;  // the file's own name while it is a replacement
   std::string pending_;
   bool failed_ = false;
   int lastError_ = 0;

@@ -242,7 +242,8 @@ std::string TQuorta_Datafile::BuildHeader(TFileDataRec& rec, const TDeviceList& 
   return header;
 }
 
-int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const {
+int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title,
+                                     TNewDataFile where) const {
   try {
     const std::string header = BuildHeader(rec, devices, title);
     if (header.empty()) return 1;
@@ -254,7 +255,9 @@ int TQuorta_Datafile::CreateDataFile(TFileDataRec& rec, const TDeviceList& devic
     rec.SavedMeasPoints = rec.MeasPoints;
     rec.FirstDataLine = static_cast<std::int32_t>(CountCarriageReturns(header) + 1);
     ReleaseFile(rec);
-    std::shared_ptr<TDataFileStream> stream = TDataFileStream::Create(rec.FileName);
+    std::shared_ptr<TDataFileStream> stream = where == TNewDataFile::BesideName
+                                                  ? TDataFileStream::CreateReplacement(rec.FileName)
+                                                  : TDataFileStream::Create(rec.FileName);
     if (!stream) return 1;
     rec.Stream = std::move(stream);
     if (AppendLine(rec, header) != 0 || !rec.Stream->Flush()) {
@@ -307,70 +310,74 @@ int TQuorta_Datafile::RewriteFile(TFileDataRec& rec, const TDeviceList& devices,
       if (!askChangeProtected_ || !askChangeProtected_(rec.FileName)) return 1;
       rec.Stream->AllowWriteProtected();
     }
-    TFileLines lines;
-    if (!rec.Stream->ReadLines(lines)) return 1;
-    const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine)
-                                                         : lines.Count();
-    TRowCursor rows(rowLines, firstData);
-    // What the file holds is taken over only once the new content is in
-    // place: after a failed replacement (a full disk) the next save writes
-    // the changes again.
-    std::vector<std::size_t> rewrittenRows;
-    std::string measPoints = rec.MeasPoints;
-    bool measPointsWritten = false;
-    bool commentWritten = false;
-    std::string content;
-    content.reserve(lines.Text().size() + 1024);
-    for (std::size_t j = 0; j < lines.Count(); ++j) {
-      std::string line = linkcommon::AnyTextToUtf8(lines.Line(j));
-      // Files that were read with ';' become TAB-separated; a TAB file keeps
-      // the ';' of its comments.
-      if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
-      std::string out;
-      if (j >= firstData) {
-        const std::size_t i = rows.RowOfLine(j);
-        if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
-          TFieldCursor fields(line, '\t', '\t');
-          const int keep = std::max(rec.ColumnCount - 1, 0);
-          for (int k = 0; k < keep; ++k) {
-            if (k > 0) out.push_back('\t');
-            out += fields.Next();
-          }
-          out.push_back('\t');
-          out += CleanComment(comments[i]);
-          out = std::string(linkcommon::Trim(out));
-          rewrittenRows.push_back(i);
-        } else {
-          out = std::string(linkcommon::Trim(line));
-        }
-      } else {
-        const std::string_view key = linkcommon::Trim(TFieldCursor(line, '\t', '\t').Next());
-        if (key == "RecordCount") {
-          out = "RecordCount\t" + std::to_string(rec.RecordCount);
-        } else if (key == "MeasPoint") {
-          measPoints = MeasPointsText(devices);
-          measPointsWritten = true;
-          out = std::string(linkcommon::Trim("MeasPoint\t" + measPoints));
-        } else if (key == "Comment") {
-          out = std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment)));
-          commentWritten = true;
-        } else {
-          out = std::string(linkcommon::Trim(line));
-        }
-      }
-      content += linkcommon::Utf8ToCp1252(out);
-      content += kCrLf;
-    }
-    lines.Clear();
-    if (!rec.Stream->ReplaceContent(content)) return 1;
-    for (const std::size_t i : rewrittenRows) savedComments[i] = comments[i];
-    if (measPointsWritten) rec.MeasPoints = rec.SavedMeasPoints = measPoints;
-    if (commentWritten) rec.SavedComment = rec.Comment;
+    TRewrite rewrite;
+    if (!RewrittenContent(*rec.Stream, rec, devices, savedComments, comments, rowLines, rewrite)) return 1;
+    if (!rec.Stream->ReplaceContent(rewrite.Content)) return 1;
+    TakeOverRewrite(rewrite, rec, savedComments, comments);
     rec.Separator = '\t';
     return 0;
   } catch (const std::exception&) {
     return 1;
   }
+}
+
+bool TQuorta_Datafile::RewrittenContent(TDataFileStream& source, const TFileDataRec& rec, const TDeviceList& devices,
+                                        const TCommentArray& savedComments, const TCommentArray& comments,
+                                        const TRowLines& rowLines, TRewrite& rewrite) const {
+  TFileLines lines;
+  if (!source.ReadLines(lines)) return false;
+  const std::size_t firstData = rec.FirstDataLine > 0 ? static_cast<std::size_t>(rec.FirstDataLine) : lines.Count();
+  TRowCursor rows(rowLines, firstData);
+  rewrite = {};
+  std::string& content = rewrite.Content;
+  content.reserve(lines.Text().size() + 1024);
+  for (std::size_t j = 0; j < lines.Count(); ++j) {
+    std::string line = linkcommon::AnyTextToUtf8(lines.Line(j));
+    // Files that were read with ';' become TAB-separated; a TAB file keeps
+    // the ';' of its comments.
+    if (rec.Separator == ';' || UsesSemicolons(line)) std::replace(line.begin(), line.end(), ';', '\t');
+    std::string out;
+    if (j >= firstData) {
+      const std::size_t i = rows.RowOfLine(j);
+      if (i < savedComments.size() && i < comments.size() && savedComments[i] != comments[i]) {
+        TFieldCursor fields(line, '\t', '\t');
+        const int keep = std::max(rec.ColumnCount - 1, 0);
+        for (int k = 0; k < keep; ++k) {
+          if (k > 0) out.push_back('\t');
+          out += fields.Next();
+        }
+        out.push_back('\t');
+        out += CleanComment(comments[i]);
+        out = std::string(linkcommon::Trim(out));
+        rewrite.CommentRows.push_back(i);
+      } else {
+        out = std::string(linkcommon::Trim(line));
+      }
+    } else {
+      const std::string_view key = linkcommon::Trim(TFieldCursor(line, '\t', '\t').Next());
+      if (key == "RecordCount") {
+        out = "RecordCount\t" + std::to_string(rec.RecordCount);
+      } else if (key == "MeasPoint") {
+        rewrite.MeasPoints = MeasPointsText(devices);
+        out = std::string(linkcommon::Trim("MeasPoint\t" + *rewrite.MeasPoints));
+      } else if (key == "Comment") {
+        out = std::string(linkcommon::Trim("Comment\t" + CleanComment(rec.Comment)));
+        rewrite.CommentWritten = true;
+      } else {
+        out = std::string(linkcommon::Trim(line));
+      }
+    }
+    content += linkcommon::Utf8ToCp1252(out);
+    content += kCrLf;
+  }
+  return true;
+}
+
+void TQuorta_Datafile::TakeOverRewrite(const TRewrite& rewrite, TFileDataRec& rec, TCommentArray& savedComments,
+                                       const TCommentArray& comments) {
+  for (const std::size_t i : rewrite.CommentRows) savedComments[i] = comments[i];
+  if (rewrite.MeasPoints) rec.MeasPoints = rec.SavedMeasPoints = *rewrite.MeasPoints;
+  if (rewrite.CommentWritten) rec.SavedComment = rec.Comment;
 }
 
 int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
@@ -384,8 +391,8 @@ int TQuorta_Datafile::CloseDataFile(TFileDataRec& rec, const TDeviceList& device
 }
 
 int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
-                                     const TCommentArray& comments, std::string_view title,
-                                     const std::string& newName, const TRowLines& rowLines) const {
+                                     const TCommentArray& comments, std::string_view title, const std::string& newName,
+                                     const TRowLines& rowLines, TExistingTarget existing) const {
   // Every failure leaves its reason in errno for the caller's message.
   const auto failed = [](int reason) {
     errno = reason != 0 ? reason : EIO;
@@ -394,31 +401,34 @@ int TQuorta_Datafile::SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devic
   try {
     std::error_code error;
     if (!rec.FileName.empty() && std::filesystem::is_regular_file(rec.FileName, error)) {
-      if (rec.Stream && !rec.Stream->Flush()) return failed(rec.Stream->LastError());
-      // The copy never replaces a file; one it began and could not end (a
-      // full disk) is removed, as it would pass for the saved file.
-      if (std::filesystem::exists(newName, error)) return failed(EEXIST);
-      if (!std::filesystem::copy_file(rec.FileName, newName, std::filesystem::copy_options::none, error)) {
-        const int reason = error.value();
-        std::filesystem::remove(newName, error);
-        return failed(reason);
+      // Only own files are rewritten: the foreign kinds have another layout.
+      if (rec.IsXmlFile || rec.IsDudFile || rec.IsTembicFile) return failed(EINVAL);
+      if (existing == TExistingTarget::Keep && std::filesystem::exists(newName, error)) return failed(EEXIST);
+      std::shared_ptr<TDataFileStream> source = rec.Stream ? rec.Stream : TDataFileStream::Open(rec.FileName);
+      if (!source) return failed(errno);
+      TRewrite rewrite;
+      if (!RewrittenContent(*source, rec, devices, savedComments, comments, rowLines, rewrite)) {
+        return failed(source->LastError());
       }
-      // The copy is the user's new file: a protection of the old one does
-      // not carry over to it.
-      std::filesystem::permissions(newName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                   error);
-      if (error) return failed(error.value());
+      // The new file is the user's: a protection of the old one does not
+      // carry over to it.
+      errno = 0;
+      std::shared_ptr<TDataFileStream> target = TDataFileStream::CreateReplacement(newName);
+      if (!target) return failed(errno);
+      if (!target->Append(rewrite.Content) || !target->CommitReplacement()) return failed(target->LastError());
+      TakeOverRewrite(rewrite, rec, savedComments, comments);
       ReleaseFile(rec);
       rec.FileName = newName;
-      std::shared_ptr<TDataFileStream> stream = TDataFileStream::Open(newName);
-      if (!stream) return failed(errno);
-      rec.Stream = std::move(stream);
-      if (RewriteFile(rec, devices, savedComments, comments, rowLines) != 0) return failed(rec.Stream->LastError());
+      rec.Stream = std::move(target);
+      rec.Separator = '\t';
       return 0;
     }
+    if (existing == TExistingTarget::Keep && std::filesystem::exists(newName, error)) return failed(EEXIST);
     rec.FileName = newName;
     errno = 0;
-    if (CreateDataFile(rec, devices, title) != 0) return failed(errno);
+    if (CreateDataFile(rec, devices, title, TNewDataFile::BesideName) != 0 || !rec.Stream->CommitReplacement()) {
+      return failed(rec.Stream ? rec.Stream->LastError() : errno);
+    }
     return 0;
   } catch (const std::exception&) {
     return failed(EIO);

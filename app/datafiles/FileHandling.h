@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "datafiles/ColumnVector.h"
@@ -100,6 +101,15 @@ std::string CleanComment(std::string_view text);
 // file's full path in, true when the user agrees.
 using TChangeProtectedQuestion = std::function<bool(const std::string& path)>;
 
+// Where CreateDataFile makes the file: at its name at once (a recording,
+// whose lines go into the file as they come), or beside its name, taking the
+// place of a file there only at TDataFileStream::CommitReplacement (a save).
+enum class TNewDataFile { AtName, BesideName };
+
+// What a save does with a file that is already at its target name (the user
+// agreed to replace it, or was not asked).
+enum class TExistingTarget { Keep, Replace };
+
 class TQuorta_Datafile {
  public:
   // Without a question a write-protected file is never changed.
@@ -108,7 +118,8 @@ class TQuorta_Datafile {
   // The header text (UTF-8); empty when there are no devices or the record
   // is not valid. Sets ColumnCount; a negative interval becomes 0.
   std::string BuildHeader(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const;
-  int CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title) const;
+  int CreateDataFile(TFileDataRec& rec, const TDeviceList& devices, std::string_view title,
+                     TNewDataFile where = TNewDataFile::AtName) const;
   // One data line from the devices' current values at LastTime.
   int AppendRecord(TFileDataRec& rec, const TDeviceList& devices) const;
   // Trimmed text (UTF-8) + CR LF at the end of the file.
@@ -121,12 +132,14 @@ class TQuorta_Datafile {
                   const TCommentArray& comments, const TRowLines& rowLines = {}) const;
   int CloseDataFile(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                     const TCommentArray& comments, bool rewrite, const TRowLines& rowLines = {}) const;
-  // Copies the record's file to newName (never over an existing file) and
-  // brings the copy up to date, or creates newName for a record without a
-  // file. On failure errno holds the system's reason.
+  // The page's file, brought up to date as RewriteFile does, under a new
+  // name. The new file is written whole beside that name and renamed onto it,
+  // so a file already there (replaced only when told, else 1) stays until the
+  // new one is complete, whatever happens to the process meanwhile. On
+  // failure errno holds the system's reason.
   int SaveDataFileAs(TFileDataRec& rec, const TDeviceList& devices, TCommentArray& savedComments,
                      const TCommentArray& comments, std::string_view title, const std::string& newName,
-                     const TRowLines& rowLines = {}) const;
+                     const TRowLines& rowLines = {}, TExistingTarget existing = TExistingTarget::Keep) const;
 
   // Opens the file, loads its lines, recognises its kind and reads its
   // header into `rec` and new devices appended to `devices`. On failure the
@@ -146,6 +159,22 @@ class TQuorta_Datafile {
   static void ReleaseFile(TFileDataRec& rec);
 
  private:
+  // The content RewriteFile writes, read from `source` (the file of `rec`),
+  // and what the file holds once that content is in place.
+  struct TRewrite {
+    std::string Content;
+    std::vector<std::size_t> CommentRows;  // rows whose comment is written
+    std::optional<std::string> MeasPoints;
+    bool CommentWritten = false;
+  };
+  bool RewrittenContent(TDataFileStream& source, const TFileDataRec& rec, const TDeviceList& devices,
+                        const TCommentArray& savedComments, const TCommentArray& comments, const TRowLines& rowLines,
+                        TRewrite& rewrite) const;
+  // Takes over what a rewrite put into the file, once it is there: after a
+  // failed write (a full disk) the next save writes the changes again.
+  static void TakeOverRewrite(const TRewrite& rewrite, TFileDataRec& rec, TCommentArray& savedComments,
+                              const TCommentArray& comments);
+
   THiddenColumnTest hiddenTest_;
   TChangeProtectedQuestion askChangeProtected_;
 };

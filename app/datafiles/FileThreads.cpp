@@ -83,9 +83,10 @@ void TLoadFileThread::FinishWork() {
 
 TSaveFileThread::TSaveFileThread(TMeasDataHandler& handler, std::uint8_t asShownInGrid, int pageIndex,
                                  TDeviceList& devices, const TFileDataRec& rec, std::string title,
-                                 TMainThreadDispatcher* dispatcher)
+                                 TMainThreadDispatcher* dispatcher, TExistingTarget existing)
     : TAbstractFileThread(handler, asShownInGrid, pageIndex, devices, nullptr, rec, dispatcher),
-      title_(std::move(title)) {}
+      title_(std::move(title)),
+      existing_(existing) {}
 
 void TSaveFileThread::DoWork() {
   startMs_ = timer_.ElapsedMs();
@@ -99,7 +100,10 @@ void TSaveFileThread::DoWork() {
   rec_.HasStates = false;
   for (int d = 0; d < devices_.Count(); ++d) devices_.Get(d)->CommitChannelEdits();
   handler_.CommitShown();
-  if (file.CreateDataFile(rec_, devices_, title_) != 0) {
+  // The data goes into a file beside the chosen name and takes that name only
+  // at the end: a process killed midway leaves no part under it, and a file
+  // to replace stays until then.
+  if (file.CreateDataFile(rec_, devices_, title_, TNewDataFile::BesideName) != 0) {
     abort_.store(true);
     return;
   }
@@ -119,16 +123,15 @@ void TSaveFileThread::DoWork() {
   if (handler_.Aborted()) abort_.store(true);
   exportLines_.clear();
   exportLines_.shrink_to_fit();
-  // After the user's abort what was written stays on disk; the new file is
-  // closed. A file that could not be written whole (a full disk) is removed:
-  // under the chosen name it would pass for the saved data.
+  // After the user's abort what was written is kept under the chosen name,
+  // unless it would replace a file: that one stays as it was. A file that
+  // could not be written whole (a full disk) is dropped: under the chosen
+  // name it would pass for the saved data. Closing drops a file not renamed.
+  const bool keep = !writeFailed && (!abort_.load() || existing_ == TExistingTarget::Keep);
+  if (keep && rec_.Stream && !rec_.Stream->CommitReplacement()) writeFailed = true;
   if (rec_.Stream && !rec_.Stream->Close()) writeFailed = true;
   rec_.Stream.reset();
-  if (writeFailed) {
-    abort_.store(true);
-    std::error_code error;
-    std::filesystem::remove(rec_.FileName, error);
-  }
+  if (writeFailed) abort_.store(true);
 }
 
 void TSaveFileThread::FinishWork() { progress_.store(100); }

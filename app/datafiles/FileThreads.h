@@ -98,11 +98,15 @@ class TLoadFileThread final : public TAbstractFileThread {
 };
 
 // Writes the page's shown data into a new data file named by the record's
-// export file name, in the layout without State columns.
+// export file name, in the layout without State columns. A file to replace
+// is replaced only by the complete new one: the data goes into a file beside
+// it, which is renamed over it at the end; an abort or a failure leaves it as
+// it was.
 class TSaveFileThread final : public TAbstractFileThread {
  public:
   TSaveFileThread(TMeasDataHandler& handler, std::uint8_t asShownInGrid, int pageIndex, TDeviceList& devices,
-                  const TFileDataRec& rec, std::string title, TMainThreadDispatcher* dispatcher = nullptr);
+                  const TFileDataRec& rec, std::string title, TMainThreadDispatcher* dispatcher = nullptr,
+                  TExistingTarget existing = TExistingTarget::Keep);
   ~TSaveFileThread() override { StopAndWait(); }
 
   int GetWorkProgress() const override { return Progress(); }
@@ -116,6 +120,7 @@ class TSaveFileThread final : public TAbstractFileThread {
 
  private:
   std::string title_;
+  TExistingTarget existing_;
   std::vector<std::string> exportLines_;
 };
 

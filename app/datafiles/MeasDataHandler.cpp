@@ -654,10 +654,10 @@ int TMeasDataHandler::RewriteFile(TFileDataRec& rec) {
   return result;
 }
 
-int TMeasDataHandler::SaveFileAs(TFileDataRec& rec, const std::string& newName) {
+int TMeasDataHandler::SaveFileAs(TFileDataRec& rec, const std::string& newName, TExistingTarget existing) {
   if (!devices_) return 1;
   const int result = DataFile().SaveDataFileAs(rec, *devices_, fileComments_, storedComments_.Values(),
-                                               settings_.ProductTitle(), newName, rowLines_);
+                                               settings_.ProductTitle(), newName, rowLines_, existing);
   if (result == 0) commentsChanged_ = false;
   return result;
 }

@@ -249,7 +249,7 @@ class TMeasDataHandler {
   // Rewrites, save-as and closes with rewrite ask the user (texts 5045 and
   // 5047, Yes/No) before they change a write-protected file.
   int RewriteFile(TFileDataRec& rec);
-  int SaveFileAs(TFileDataRec& rec, const std::string& newName);
+  int SaveFileAs(TFileDataRec& rec, const std::string& newName, TExistingTarget existing = TExistingTarget::Keep);
   int CloseFile(TFileDataRec& rec, bool rewrite);
 
   // One line per row (the first rec.RecordCount rows): date TAB time TAB (or

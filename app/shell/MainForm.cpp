@@ -718,26 +718,18 @@ bool TMainForm::SaveActivePageAs(const std::string& fileName) {
     failed();
     return false;
   }
-  // The file being replaced steps aside until the new one is written: a save
-  // that fails (a full disk) puts it back as it was.
-  std::string aside;
-  std::error_code error;
+  // The file there is replaced only by the complete new one (written beside
+  // it and renamed over it): a save that fails or dies midway leaves it.
+  TExistingTarget existing = TExistingTarget::Keep;
   if (FileExists(fileName)) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
-    aside = fileName + ".~old";
-    std::filesystem::rename(fileName, aside, error);
-    if (error) {
-      failed(error.message());
-      return false;
-    }
+    existing = TExistingTarget::Replace;
   }
-  if (!page->SaveToFile(fileName)) {
-    if (!aside.empty()) std::filesystem::rename(aside, fileName, error);
+  if (!page->SaveToFile(fileName, existing)) {
     failed(page->SaveError());
     return false;
   }
-  if (!aside.empty()) std::filesystem::remove(aside, error);
   page->RefreshCaption();
   return true;
 }

@@ -61,6 +61,8 @@ using namespace std::chrono_literals;
 constexpr int kProgressIntervalMs = 500;
 constexpr int kPagePictureIntervalMs = 500;
 constexpr int kGridTimerMs = 100;
+// Long enough to read a sentence about the file just opened.
+constexpr int kLoadNoteStatusMs = 15000;
 constexpr int kCollapsedToolBoxWidth = 22;
 // Pages with more values than this compute their shown values on a thread.
 constexpr long long kThreadedRecomputeValues = 250000;
@@ -594,6 +596,13 @@ void TProjectFrame::LoadFinished() {
   progressTimer_->stop();
   const bool success = outcome == TFileJobOutcome::Succeeded;
   if (success) {
+    // A file that holds other records than its header counts (a recording
+    // that ended abruptly) opens with the records it holds; the user learns
+    // of the difference, in the page and in the status bar.
+    if (const std::string& note = handler_->LoadNote(); !note.empty()) {
+      AddWaitLine(note, wikWarning);
+      settings_.ShowStatus(kLoadNoteStatusMs, 0, fs::path(rec_.FileName).filename().string() + ": " + note);
+    }
     AddWaitLine(settings_.GetText(5084), wikDone);
     HideWaitPanel();
     handler_->UpdateFileTimes(rec_);
@@ -618,13 +627,13 @@ void TProjectFrame::LoadFinished() {
   settings.Flags().FileLoadRunning = false;
 }
 
-bool TProjectFrame::SaveToFile(const std::string& fileName) {
+bool TProjectFrame::SaveToFile(const std::string& fileName, TExistingTarget existing) {
   // Values or channels a computed channel changed are written as shown.
   if (HoldsConvertedData() || handler_->ShownValuesConverted() || ShownDefinitionsDiffer(devices_)) {
-    return StartSaveThread(fileName);
+    return StartSaveThread(fileName, existing);
   }
   saveError_.clear();
-  if (handler_->SaveFileAs(rec_, fileName) != 0) {
+  if (handler_->SaveFileAs(rec_, fileName, existing) != 0) {
     saveError_ = std::generic_category().message(errno != 0 ? errno : EIO);
     return false;
   }
@@ -634,8 +643,8 @@ bool TProjectFrame::SaveToFile(const std::string& fileName) {
   return true;
 }
 
-bool TProjectFrame::StartSaveThread(const std::string& fileName) {
-  if (FileExists(fileName) || saveJob_) return true;
+bool TProjectFrame::StartSaveThread(const std::string& fileName, TExistingTarget existing) {
+  if ((existing == TExistingTarget::Keep && FileExists(fileName)) || saveJob_) return true;
   busyFlag_ = true;
   std::weak_ptr<bool> alive = alive_;
   TMainThreadDispatcher& dispatcher = dispatcher_;
@@ -652,7 +661,8 @@ bool TProjectFrame::StartSaveThread(const std::string& fileName) {
   TFileDataRec target = rec_;
   target.ExportFileName = fileName;
   saveJob_ = std::make_unique<TFileJob<TSaveFileThread>>(
-      std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(), &dispatcher_),
+      std::make_unique<TSaveFileThread>(*handler_, 0, pageId_, devices_, target, settings_.ProductTitle(), &dispatcher_,
+                                        existing),
       *handler_);
   progressTimer_->start();
   return true;

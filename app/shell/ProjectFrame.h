@@ -115,8 +115,10 @@ class TProjectFrame : public QWidget {
   // Loads the data lines on a load thread, or finishes at once when there are none.
   void StartLoad();
   // Writes the page into a new data file (through the save thread for data
-  // read from another format); true when written or started.
-  bool SaveToFile(const std::string& fileName);
+  // read from another format); true when written or started. A file already
+  // there is left alone (true, nothing written) unless told to replace it;
+  // it is replaced only by the complete new file.
+  bool SaveToFile(const std::string& fileName, TExistingTarget existing = TExistingTarget::Keep);
   // Stores comments and measuring-point texts into the page's own file.
   bool SaveInPlace();
   // Why the last SaveToFile or SaveInPlace failed, in the system's words
@@ -272,7 +274,7 @@ class TProjectFrame : public QWidget {
   void LoadFinished();
   void SaveFinished();
   void ExportFinished();
-  bool StartSaveThread(const std::string& fileName);
+  bool StartSaveThread(const std::string& fileName, TExistingTarget existing);
   // Binds the devices again; the tree keeps its branches' settings.
   void RebindKeepingTree();
   // The shown values of the page's records with the current options.

@@ -451,6 +451,59 @@ TEST_F(OwnFormatTest, SaveAsCopiesAnOpenFileAndRefusesAnExistingTarget) {
   TQuorta_Datafile::ReleaseFile(fresh);
 }
 
+TEST_F(OwnFormatTest, SaveAsReplacesAnExistingTargetOnlyWhenToldAndWithTheWholeFile) {
+  TDeviceList devices;
+  TFileDataRec rec = CreateWithOneRecord("a.dat", devices);
+  ASSERT_FALSE(HasFailure());
+  TCommentArray saved(1);
+  const TCommentArray comments = {"note"};
+  dir.Write("taken.dat", "keep me");
+  ASSERT_EQ(
+      file.SaveDataFileAs(rec, devices, saved, comments, "Quorta", dir.File("taken.dat"), {}, TExistingTarget::Replace),
+      0);
+  EXPECT_EQ(rec.FileName, dir.File("taken.dat"));
+  const auto lines = FileLines(dir.File("taken.dat"));
+  EXPECT_EQ(lines.size(), 28u);
+  EXPECT_THAT(lines.back(), ::testing::EndsWith("\tnote"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("taken.dat.~new"))) << "nothing left beside it";
+  EXPECT_EQ(TDataFileStream::Open(dir.File("taken.dat")), nullptr) << "the page holds the new file";
+  TCommentArray none;
+  EXPECT_EQ(file.CloseDataFile(rec, devices, none, none, false), 0);
+}
+
+// A replacement is written beside its target and takes its place only when
+// committed: until then, and when dropped, the target is as it was.
+TEST_F(OwnFormatTest, AReplacementTakesThePlaceOfItsTargetOnlyWhenCommitted) {
+  const std::string path = dir.Write("r.dat", "earlier\r\n");
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "dropped");
+    auto replacement = TDataFileStream::CreateReplacement(path);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_TRUE(replacement->IsReplacement());
+    EXPECT_EQ(replacement->Path(), path);
+    ASSERT_TRUE(replacement->Append("new\r\n"));
+    ASSERT_TRUE(replacement->Flush());
+    EXPECT_EQ(testsupport::ReadTextFile(path), "earlier\r\n");
+    EXPECT_EQ(testsupport::ReadTextFile(path + ".~new"), "new\r\n");
+    if (commit) {
+      ASSERT_TRUE(replacement->CommitReplacement());
+      EXPECT_FALSE(replacement->IsReplacement());
+      EXPECT_EQ(TDataFileStream::Open(path), nullptr) << "still held, now under the target's name";
+      EXPECT_TRUE(replacement->Append("more\r\n"));
+    }
+    EXPECT_TRUE(replacement->Close());
+    EXPECT_FALSE(std::filesystem::exists(path + ".~new"));
+    EXPECT_EQ(testsupport::ReadTextFile(path), commit ? "new\r\nmore\r\n" : "earlier\r\n");
+  }
+  // One left behind by a process that died is cleared by the next one.
+  dir.Write("r.dat.~new", "a part");
+  auto next = TDataFileStream::CreateReplacement(path);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->CommitReplacement());
+  EXPECT_EQ(testsupport::ReadTextFile(path), "");
+  EXPECT_EQ(TDataFileStream::CreateReplacement(dir.File("no/such/folder/x.dat")), nullptr);
+}
+
 TEST_F(OwnFormatTest, LockHeldWhileOpenAndGoneWithTheHolder) {
   const std::string path = dir.Write("l.dat", "text\r\n");
   auto first = TDataFileStream::Open(path);

@@ -211,6 +211,38 @@ TEST_F(FileThreadsTest, SaveAbortedHalfWayLeavesHeaderAndTheLinesWritten) {
   EXPECT_EQ(written.back(), "500\t499.00\t0.00\t0.00");
 }
 
+// A file the user agreed to replace gives way only to the whole new file: an
+// abort half-way leaves it as it was, and nothing beside it.
+TEST_F(FileThreadsTest, SaveOntoAFileToReplaceReplacesItOnlyWhenComplete) {
+  devices.Add(testing::MakeQlx("WT2 1.10", 1, 'a'));
+  constexpr int kRows = 1000;
+  handler.AllocateRows(kRows, 3);
+  for (int row = 0; row < kRows; ++row) handler.SetShownValue(0, row, row);
+  rec.FileName = program.DataFile("page.dat");
+  rec.RecordCount = kRows;
+  rec.HasTimeStamps = false;
+  rec.ExportFileName = program.folder.Write("earlier.dat", "earlier\r\n");
+  for (const bool abortHalfWay : {true, false}) {
+    SCOPED_TRACE(abortHalfWay ? "aborted" : "complete");
+    TSaveFileThread thread(handler, 0, 0, devices, rec, "Quorta", &dispatcher, TExistingTarget::Replace);
+    thread.OnLineWritten = [&](std::size_t written, std::size_t) {
+      EXPECT_EQ(testsupport::ReadTextFile(rec.ExportFileName), "earlier\r\n") << "replaced before the end";
+      if (abortHalfWay && written == kRows / 2) thread.Abort();
+    };
+    thread.Start();
+    ASSERT_TRUE(thread.WaitFor(20s));
+    EXPECT_EQ(thread.AbortRequested(), abortHalfWay);
+    const auto written = testing::FileLines(rec.ExportFileName);
+    if (abortHalfWay) {
+      EXPECT_EQ(written, std::vector<std::string>{"earlier"});
+    } else {
+      ASSERT_EQ(written.size(), 27u + kRows);
+      EXPECT_EQ(written.back(), "1000\t999.00\t0.00\t0.00");
+    }
+    EXPECT_FALSE(std::filesystem::exists(rec.ExportFileName + ".~new"));
+  }
+}
+
 TEST_F(FileThreadsTest, SaveToAFolderThatCannotHoldTheFileFails) {
   devices.Add(testing::MakeQlx("WT2 1.10", 1, 'a'));
   handler.AllocateRows(2, 3);

@@ -102,6 +102,39 @@ TEST_F(ProjectFile, OpeningLoadsTheFileIntoANewPageAndOpeningAgainOnlyActivatesI
   EXPECT_TRUE(Ui().messages.empty());
 }
 
+// A recording that ended abruptly (power loss) leaves the header's count of
+// the start; the page takes the lines the file holds and says so.
+TEST_F(ProjectFile, AHeaderThatCountsOtherRecordsThanTheFileHoldsIsReportedAndTheLinesCount) {
+  for (const char* announced : {"0", "7"}) {
+    SCOPED_TRACE(std::string("RecordCount ") + announced);
+    std::string text = ReadWholeFile(testing::FixturePath("own_tab.dat"));
+    const std::size_t count = text.find("RecordCount\t3");
+    ASSERT_NE(count, std::string::npos);
+    text.replace(count, 13, std::string("RecordCount\t") + announced);
+    const std::string file = program.folder.Write(std::string("abrupt") + announced + ".dat", text);
+    Ui().statusTexts.clear();
+    TProjectFrame* page = list->OpenFile(file, true);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(LoadDone(page));
+    EXPECT_EQ(page->Record().RecordCount, 3);
+    EXPECT_EQ(page->Handler().RowCount(), 3);
+    const std::string note = Text(5111) + " 3 / " + announced;
+    EXPECT_TRUE(Contains(WaitLines(*page), note)) << ::testing::PrintToString(WaitLines(*page));
+    EXPECT_TRUE(std::any_of(Ui().statusTexts.begin(), Ui().statusTexts.end(), [&](const auto& status) {
+      return status.text == std::string("abrupt") + announced + ".dat: " + note;
+    })) << "the status bar names the file";
+    EXPECT_TRUE(Ui().messages.empty());
+    list->RemovePage(page->PageId());
+  }
+  // A header that counts right says nothing.
+  Ui().statusTexts.clear();
+  TProjectFrame* page = list->OpenFile(CopyFixture("own_tab.dat"), true);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(LoadDone(page));
+  for (const auto& line : WaitLines(*page)) EXPECT_EQ(line.find(Text(5111)), std::string::npos) << line;
+  EXPECT_TRUE(Ui().statusTexts.empty());
+}
+
 TEST_F(ProjectFile, APageWithoutScanSettingsOfItsOwnChecksContinueAgainstTheProgramsOnes) {
   // The program's scan settings, on a port map of this test where COM3 is present.
   const std::string portMap = program.folder.Write("comports.ini", "[Ports]\nCOM3=/dev/null\n");
