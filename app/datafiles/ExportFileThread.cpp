@@ -35,25 +35,30 @@ void TExportFileThread::DoWork() {
     return;
   }
   Message(job_.WritingText + " " + target);
-  // A file left half-written by an abort or a failure is removed.
-  const auto removeTarget = [&target] {
+  // The export is written beside its target and takes the target's place
+  // only when complete: an abort or a failure (a full disk) leaves an earlier
+  // file of that name as it was, and the half-written one is removed.
+  const std::string partial = target + ".~part";
+  const auto removePartial = [&partial] {
     std::error_code ignored;
-    std::filesystem::remove(target, ignored);
+    std::filesystem::remove(partial, ignored);
   };
   try {
     const TExportTable table(handler_, rec_, devices_, job_.Channels, job_.Rows);
     bool complete = false;
     {
-      auto writer = MakeExportWriter(kind_, target, job_.Options);
+      auto writer = MakeExportWriter(kind_, partial, job_.Options);
       complete = WriteExport(table, job_.Titles, *writer, &progress_, &abort_);
       rowsWritten_.store(writer->RowCount());
     }
-    if (!complete) {
+    if (!complete || abort_.load()) {
       abort_.store(true);
-      removeTarget();
+      removePartial();
+      return;
     }
+    std::filesystem::rename(partial, target);
   } catch (...) {
-    removeTarget();
+    removePartial();
     throw;
   }
 }

@@ -742,14 +742,10 @@ void TProjectFrame::ExportFinished() {
   finishingThread_ = true;
   progressTimer_->stop();
   const TFileJobOutcome outcome = exportJob_->Finish();
-  const std::string target = exportJob_->Thread().Record().ExportFileName;
   exportJob_.reset();
+  // The export thread puts a complete export in place only when it was not
+  // aborted: the target of an aborted one is the earlier file of that name.
   const bool success = outcome == TFileJobOutcome::Succeeded;
-  // An abort that came after the last row still leaves no export behind.
-  if (outcome == TFileJobOutcome::Aborted) {
-    std::error_code ignored;
-    std::filesystem::remove(target, ignored);
-  }
   AddWaitLine(settings_.GetText(success ? 5087 : 5088), success ? wikDone : wikError);
   waitPanel_->AbortButton()->setEnabled(true);
   HideWaitPanel();

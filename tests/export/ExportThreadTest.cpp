@@ -2,17 +2,18 @@
 // or the grid's columns and rows, pictures drawn on the main thread, abort
 // and failure.
 
-#include "tests/datafiles/DataFileTestSupport.h"
-#include "tests/export/ExportTestSupport.h"
-#include "datafiles/ExportFileThread.h"
-#include "platform/MainThreadDispatcher.h"
-#include "tests/support/SmallDisk.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include "datafiles/ExportFileThread.h"
+#include "platform/MainThreadDispatcher.h"
+#include "tests/datafiles/DataFileTestSupport.h"
+#include "tests/export/ExportTestSupport.h"
+#include "tests/support/SmallDisk.h"
 
 namespace quorta {
 namespace {
@@ -117,13 +118,21 @@ TEST_F(ExportThreadTest, AbortAndFailureLeaveNoFile) {
   EXPECT_EQ(finished, 0);
 }
 
+// A full disk fails the export with its reason; an earlier file of that
+// name (here the .rtf and .xlsx ones) stays byte for byte, and nothing is
+// left beside it.
 TEST_F(ExportThreadTest, AFullDiskFailsTheExportWithItsReasonAndLeavesNoFile) {
   testsupport::SmallDisk disk(program.DataFile("small"), 256);
   if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  const std::string earlier = "an earlier export\r\n";
+  for (const char* name : {"full.rtf", "full.xlsx"}) {
+    std::ofstream(disk.File(name), std::ios::binary) << earlier;
+  }
   disk.Fill();
   for (const char* name : {"full.csv", "full.html", "full.rtf", "full.xml", "full.xlsx"}) {
     file.handler.SetAborted(false);
     const std::string target = disk.File(name);
+    const bool hadFile = std::filesystem::exists(target);
     auto thread = Export(target, file.handler.ExportChannels(true));
     Run(*thread);
     EXPECT_TRUE(thread->AbortRequested()) << name;
@@ -133,9 +142,33 @@ TEST_F(ExportThreadTest, AFullDiskFailsTheExportWithItsReasonAndLeavesNoFile) {
     if (!std::string_view(name).ends_with(".xlsx")) {
       EXPECT_NE(thread->WorkError().find("No space left on device"), std::string::npos) << thread->WorkError();
     }
-    EXPECT_FALSE(std::filesystem::exists(target)) << name;
+    if (hadFile) {
+      EXPECT_EQ(testsupport::ReadTextFile(target), earlier) << name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(target + ".~part")) << name;
   }
   EXPECT_EQ(finished, 0);
+}
+
+// An aborted export over an earlier file leaves that file; a complete one
+// replaces it.
+TEST_F(ExportThreadTest, AnExportReplacesAnEarlierFileOnlyWhenComplete) {
+  const std::string target = program.folder.Write("earlier.csv", "an earlier export");
+  auto aborted = Export(target, file.handler.ExportChannels(true));
+  aborted->Abort();
+  Run(*aborted);
+  EXPECT_TRUE(aborted->AbortRequested());
+  EXPECT_EQ(testsupport::ReadTextFile(target), "an earlier export");
+  EXPECT_FALSE(std::filesystem::exists(target + ".~part"));
+
+  file.handler.SetAborted(false);
+  auto complete = Export(target, file.handler.ExportChannels(true));
+  Run(*complete);
+  ASSERT_FALSE(complete->AbortRequested()) << complete->WorkError();
+  EXPECT_EQ(ReadExport("csv", target)["sheets"][0]["rows"][0][0], "Date");
+  EXPECT_FALSE(std::filesystem::exists(target + ".~part"));
 }
 
 TEST_F(ExportThreadTest, PictureIsDrawnOnTheMainThreadOverAnyOldFile) {
