@@ -392,18 +392,19 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   };
   if (aborted_.load()) return 1;
 
-  // The columns are allocated once, for every line; the threads that parse
-  // into them are the first to touch them. The shown arrays share them once
+  // The columns are allocated once, for every line long enough to be a row;
+  // the threads that parse into them are the first to touch them. The shown arrays share them once
   // they are filled.
-  SizeForFill(storedTimes_.Own(), lineCount);
-  SizeForFill(storedIndexes_.Own(), lineCount);
+  const std::size_t capacity = reader.RowCapacity();
+  SizeForFill(storedTimes_.Own(), capacity);
+  SizeForFill(storedIndexes_.Own(), capacity);
   std::vector<double*> columns(storedValues_.size());
   for (std::size_t c = 0; c < storedValues_.size(); ++c) {
     auto& storage = storedValues_[c].Own();
-    SizeForFill(storage, lineCount);
+    SizeForFill(storage, capacity);
     columns[c] = storage.data();
   }
-  SizeForFill(rowLines_, lineCount);
+  SizeForFill(rowLines_, capacity);
   TOwnRowsTarget target;
   target.Times = storedTimes_.Own().data();
   target.Indexes = storedIndexes_.Own().data();

@@ -48,7 +48,6 @@ std::vector<TLineChunk> SplitLinesIntoChunks(const TFileLines& lines, std::size_
 TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
                                int currentYear, TLoadSplit split)
     : lines_(lines),
-      first_(first),
       plan_(plan),
       hasTimeStamps_(hasTimeStamps),
       currentYear_(currentYear),
@@ -61,13 +60,23 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
   chunks_ = SplitLinesIntoChunks(lines, first, total, std::min(split.ChunkBytes, evenShare));
   chunkRows_.assign(chunks_.size(), 0);
   chunkComments_.resize(chunks_.size());
+  // A row has a separator per channel and something besides: a line of
+  // fewer bytes, its line break counted, is none.
+  const std::size_t shortest = static_cast<std::size_t>(std::max(plan.ChannelCount, 0)) + 1;
+  chunkPlace_.reserve(chunks_.size());
+  for (const TLineChunk& chunk : chunks_) {
+    chunkPlace_.push_back(rowCapacity_);
+    for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
+      rowCapacity_ += lines.LineBegin(j + 1) - lines.LineBegin(j) >= shortest ? 1 : 0;
+    }
+  }
 }
 
 std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
                                           std::vector<TRowComment>& comments) const {
   std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
   TDateTimeFieldReader dates(currentYear_);
-  const std::size_t firstRow = chunk.FirstLine - first_;
+  const std::size_t firstRow = chunkPlace_[static_cast<std::size_t>(&chunk - chunks_.data())];
   std::size_t row = firstRow;
   for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
     const std::string_view line = lines_.Line(j);
@@ -113,7 +122,7 @@ bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& pro
   if (!done) return false;
   rowCount_ = 0;
   for (std::size_t k = 0; k < chunks_.size(); ++k) {
-    const std::size_t place = chunks_[k].FirstLine - first_;
+    const std::size_t place = chunkPlace_[k];
     if (place != rowCount_ && chunkRows_[k] > 0) {
       MoveRowsUp(target, place, chunkRows_[k], rowCount_);
       for (TRowComment& comment : chunkComments_[k]) comment.Row -= place - rowCount_;

@@ -4,9 +4,11 @@
 // The lines after the header are split into chunks of about a given number
 // of bytes; a border that falls inside a line moves to the start of the next
 // line, so every line belongs to exactly one chunk. One pass parses each
-// chunk straight into the columns, its rows starting at the place of its
-// first line (a file's lines are nearly all rows: the columns are sized for
-// the lines); the lines that are no row (blank or short) leave gaps at the
+// chunk straight into the columns. The columns are sized for the lines long
+// enough to be a row (a row holds a separator per channel and more), which
+// the line index tells without reading the text: nearly all lines of a file,
+// none of its blank or short lines. Each chunk's rows start at the place of
+// its first such line; the lines that are no row after all leave gaps at the
 // chunks' ends, which a last step closes by moving the later rows up. The
 // chunks go to the workers in file order with a report after each; a report
 // that answers false stops the pass (an abort).
@@ -45,7 +47,7 @@ struct TLoadSplit {
   unsigned Workers = 0;
 };
 
-// Where the parsed rows go: arrays of LineCount() elements each.
+// Where the parsed rows go: arrays of RowCapacity() elements each.
 struct TOwnRowsTarget {
   double* Times = nullptr;
   double* Indexes = nullptr;
@@ -71,6 +73,8 @@ class TOwnRowsReader {
                  int currentYear, TLoadSplit split = {});
 
   std::size_t LineCount() const { return lineCount_; }
+  // The rows the file can hold at most: its lines long enough to be one.
+  std::size_t RowCapacity() const { return rowCapacity_; }
   // The rows, in the first RowCount() elements of the target's arrays;
   // false when stopped (the arrays are then partly filled).
   bool ReadRows(const TOwnRowsTarget& target, const TProgress& progress);
@@ -93,12 +97,14 @@ class TOwnRowsReader {
   void ReleaseChunk(const TLineChunk& chunk) const;
 
   const TFileLines& lines_;
-  std::size_t first_;
   const TColumnPlan& plan_;
   bool hasTimeStamps_;
   int currentYear_;
   unsigned workers_;
   std::size_t lineCount_ = 0;
+  std::size_t rowCapacity_ = 0;
+  // Per chunk: the place of its first row in the target's arrays.
+  std::vector<std::size_t> chunkPlace_;
   std::vector<TLineChunk> chunks_;
   // Per chunk: the rows read from it and their comments.
   std::vector<std::size_t> chunkRows_;

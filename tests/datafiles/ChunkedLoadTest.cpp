@@ -47,8 +47,10 @@ std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
 TReadRows ReadWith(const TFileLines& lines, std::size_t first, const TColumnPlan& plan, bool hasTimeStamps,
                    TLoadSplit split) {
   TOwnRowsReader reader(lines, first, plan, hasTimeStamps, kYear, split);
-  // Arrays for every line, with values in them that no reading gives.
-  const std::size_t rows = reader.LineCount();
+  // Arrays of exactly the capacity the reader asks for (a row beyond it is
+  // a heap overflow), with values in them that no reading gives.
+  const std::size_t rows = reader.RowCapacity();
+  EXPECT_LE(rows, reader.LineCount());
   std::vector<double> times(rows, 7);
   std::vector<double> indexes(rows, 7);
   std::vector<std::vector<double>> values(static_cast<std::size_t>(plan.ChannelCount), std::vector<double>(rows, 7));
@@ -315,7 +317,7 @@ TEST(ChunkedLoadTest, AReportAnsweringFalseStopsTheRead) {
   for (const unsigned workers : {1u, 2u}) {
     SCOPED_TRACE("workers " + std::to_string(workers));
     TOwnRowsReader reading(lines, file.First, file.Plan, file.HasTimeStamps, kYear, {8, workers});
-    const std::size_t rows = reading.LineCount();
+    const std::size_t rows = reading.RowCapacity();
     std::vector<double> times(rows), indexes(rows);
     std::vector<std::vector<double>> values(static_cast<std::size_t>(file.Plan.ChannelCount), std::vector<double>(rows));
     std::vector<double*> columns;
