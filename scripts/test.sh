@@ -21,7 +21,10 @@ fi
 # uninstrumented libraries only; the web update's restart script forks
 # from a threaded process, hence die_after_fork=0 in the preset). The soak
 # runs there with the preset's QUORTA_SOAK_HOURS=3, the fewest hours that
-# bring each of its faults once; the run above keeps its full day.
+# bring each of its faults once; the run above keeps its full day. The
+# program kill tests (ProgramKilled*) run above only: they prove what a
+# killed program leaves on disk, start the program twenty times each, and the
+# program's threads are checked by the window tests here.
 if [[ "$preset" == asan ]]; then
   threaded=(acquisition_tests acquisition_sim_tests acquisition_soak_tests datafiles_tests export_tests devicetasks_tests
     devicetasks_sim_tests serlink32_tests serlink32_sim_tests tcplink32_tests tcplink32_sim_tests
@@ -29,5 +32,5 @@ if [[ "$preset" == asan ]]; then
     gui_web_update_tests)
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan -j "$(nproc)" --target "${threaded[@]}"
-  ctest --preset tsan -j "$(nproc)" --timeout 300 -L "^($(IFS='|'; echo "${threaded[*]}"))\$"
+  ctest --preset tsan -j "$(nproc)" --timeout 300 -L "^($(IFS='|'; echo "${threaded[*]}"))\$" -E '^ProgramKilled'
 fi

@@ -7,7 +7,9 @@ quorta_gui_test(gui_mainwindow_tests
   MainFormPxTcpTest.cpp)
 add_dependencies(gui_mainwindow_tests quorta-sim)
 # The real program ended by a signal, or killed outright, while it records or saves.
-quorta_gui_test(gui_program_end_tests ProgramEndTest.cpp ProgramKillTest.cpp)
+# Whole programs started, signalled and killed at measured moments: alone, so
+# that no other test's programs and load shift those moments.
+quorta_gui_test(gui_program_end_tests RUN_SERIAL ProgramEndTest.cpp ProgramKillTest.cpp)
 # Saves a data file as the File menu does, in a process a test can kill.
 add_executable(quorta_save_file SaveFileTool.cpp)
 target_link_libraries(quorta_save_file PRIVATE quorta_gui)
