@@ -72,11 +72,12 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
   }
 }
 
-std::size_t TOwnRowsReader::ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
-                                          std::vector<TRowComment>& comments) const {
+std::size_t TOwnRowsReader::ReadChunkRows(std::size_t k, const TOwnRowsTarget& target) {
+  const TLineChunk& chunk = chunks_[k];
+  std::vector<TRowComment>& comments = chunkComments_[k];
   std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
   TDateTimeFieldReader dates(currentYear_);
-  const std::size_t firstRow = chunkPlace_[static_cast<std::size_t>(&chunk - chunks_.data())];
+  const std::size_t firstRow = chunkPlace_[k];
   std::size_t row = firstRow;
   for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
     const std::string_view line = lines_.Line(j);
@@ -115,7 +116,7 @@ bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& pro
   const bool done = ForEachChunk(
       [&](std::size_t k) {
         MapChunk(chunks_[k]);
-        chunkRows_[k] = ReadChunkRows(chunks_[k], target, chunkComments_[k]);
+        chunkRows_[k] = ReadChunkRows(k, target);
         ReleaseChunk(chunks_[k]);
       },
       progress);

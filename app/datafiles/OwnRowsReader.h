@@ -84,9 +84,8 @@ class TOwnRowsReader {
   std::vector<TRowComment> TakeComments();
 
  private:
-  // The rows of a chunk from the place of its first line on; their count.
-  std::size_t ReadChunkRows(const TLineChunk& chunk, const TOwnRowsTarget& target,
-                            std::vector<TRowComment>& comments) const;
+  // The rows of chunk k from its place on, its comments into chunkComments_[k]; their count.
+  std::size_t ReadChunkRows(std::size_t k, const TOwnRowsTarget& target);
   // Moves the rows [from, from + count) up to `to` (< from), renumbering them.
   void MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count, std::size_t to) const;
   // Runs work(k) for every chunk k on the workers, reporting after each.
