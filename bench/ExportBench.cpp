@@ -4,6 +4,14 @@
 // are in place). Run by scripts/bench-export.sh:
 //   export_bench csv|xlsx OUT [rows] [channels]
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ResidentMemory.h"
 #include "datafiles/ExportData.h"
 #include "datafiles/FileHandling.h"
 #include "datafiles/MeasDataHandler.h"
@@ -13,29 +21,12 @@
 #include "platform/UserInterface.h"
 #include "settings/ProgSettings.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 namespace {
 
 using namespace quorta;
 
-// A line of /proc/self/status in MiB ("VmHWM", "VmRSS").
-double StatusMiB(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::strtod(line.c_str() + key.size() + 1, nullptr) / 1024.0;
-  }
-  return -1;
-}
-
-// The peak resident memory starts again from what is resident now.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::ResetPeak;
+using bench::StatusMiB;
 
 int Run(const std::string& format, const std::string& out, int rows, int channels) {
   const std::string scratch = (std::filesystem::temp_directory_path() / "quorta-export-bench").string();

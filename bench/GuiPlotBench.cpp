@@ -1,6 +1,8 @@
 // Times of the data view at 16 channels x 1,000,000 records, offscreen at
 // 1200 x 700: the full fill (series and grid), the first and later redraws,
-// a zoom step with its redraw, and a grid jump with its repaint. Prints the
+// a zoom step with its redraw, a zoom to a tenth of the records (which makes
+// the points of the records around the view) and scrolls of that view by a
+// quarter with their redraws, and a grid jump with its repaint. Prints the
 // median of several runs of each step in milliseconds.
 //
 //   QT_QPA_PLATFORM=offscreen gui_plot_bench [records]
@@ -20,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+#include "ResidentMemory.h"
 #include "datafiles/FileHandling.h"
 #include "datafiles/MeasDataHandler.h"
 #include "devices/DeviceList.h"
@@ -105,17 +108,42 @@ int main(int argc, char** argv) {
 
   // The processor time of all threads tells more than the wall time on a
   // busy machine.
+  const double residentBeforeFill = bench::StatusMiB("VmRSS");
+  bench::ResetPeak();
   const std::clock_t fillCpuStart = std::clock();
   const double fill = Milliseconds([&] { data->RebuildGrid(); });
   const double fillCpu = 1000.0 * static_cast<double>(std::clock() - fillCpuStart) / CLOCKS_PER_SEC;
   QCustomPlot* plot = data->Chart();
   const double firstRedraw = Milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); });
+  const double fillPeakGrowth = bench::StatusMiB("VmHWM") - residentBeforeFill;
   std::vector<double> redraws;
   for (int i = 0; i < 7; ++i) redraws.push_back(Milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); }));
   std::vector<double> zooms;
   for (int i = 0; i < 8; ++i) {
     zooms.push_back(Milliseconds([&] {
       data->ZoomBy(i % 2 == 0 ? 105 : 95);
+      plot->replot(QCustomPlot::rpImmediateRefresh);
+    }));
+  }
+  const double start = data->TimeAxisMinimum();
+  const double span = data->TimeAxisMaximum() - start;
+  std::vector<double> tenthZooms;
+  for (int i = 0; i < 5; ++i) {
+    tenthZooms.push_back(Milliseconds([&] {
+      const double lo = start + span * (0.1 + 0.15 * i);
+      data->ZoomTimeAxis(lo, lo + span / 10);
+      plot->replot(QCustomPlot::rpImmediateRefresh);
+    }));
+  }
+  std::vector<double> tenthRedraws;
+  for (int i = 0; i < 7; ++i) {
+    tenthRedraws.push_back(Milliseconds([&] { plot->replot(QCustomPlot::rpImmediateRefresh); }));
+  }
+  std::vector<double> scrolls;
+  for (int i = 0; i < 8; ++i) {
+    scrolls.push_back(Milliseconds([&] {
+      const double lo = data->TimeAxisMinimum() + span / 40;
+      data->ZoomTimeAxis(lo, lo + span / 10);
       plot->replot(QCustomPlot::rpImmediateRefresh);
     }));
   }
@@ -131,10 +159,14 @@ int main(int argc, char** argv) {
   std::printf("records per series      %d\n", records);
   std::printf("series                  %d\n", plot->graphCount());
   std::printf("fill (series + grid)    %8.1f ms (processor time of all threads %.1f ms)\n", fill, fillCpu);
+  std::printf("memory of fill + paint  %8.1f MiB (peak resident growth)\n", fillPeakGrowth);
   std::printf("first redraw            %8.1f ms\n", firstRedraw);
   std::printf("fill to first paint     %8.1f ms\n", fill + firstRedraw);
   std::printf("redraw (median of 7)    %8.1f ms\n", Median(redraws));
   std::printf("zoom step + redraw      %8.1f ms (median of 8)\n", Median(zooms));
+  std::printf("zoom to a tenth + redraw %7.1f ms (median of 5)\n", Median(tenthZooms));
+  std::printf("redraw of a tenth       %8.1f ms (median of 7)\n", Median(tenthRedraws));
+  std::printf("scroll a quarter + redraw %6.1f ms (median of 8)\n", Median(scrolls));
   std::printf("grid jump + repaint     %8.1f ms (median of 7)\n", Median(gridJumps));
   handler.Views().Data.reset();
   std::filesystem::remove_all(scratch);

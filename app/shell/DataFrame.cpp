@@ -23,7 +23,6 @@
 #include "devices/AbstractDevice.h"
 #include "devices/Channel.h"
 #include "devices/DeviceList.h"
-#include "platform/HugePages.h"
 #include "platform/ParallelFor.h"
 #include "settings/ProgSettings.h"
 #include "shell/ChartPicture.h"
@@ -33,6 +32,7 @@
 #include "shell/DataGridPanel.h"
 #include "shell/DeviceTreeFrame.h"
 #include "shell/GifWriter.h"
+#include "shell/SeriesPoints.h"
 
 namespace quorta::inline gui {
 
@@ -96,51 +96,25 @@ QCPAxis* NewValueAxis(QCPAxisRect& rect, QCPAxis::AxisType side, const std::stri
 
 }  // namespace
 
-// The points of one series: all of them, and for long series an envelope
-// (minimum and maximum per slice of records) that the chart draws while it
-// shows more points than pixels can tell apart.
+// The points one series draws (see SeriesPoints.h). A series of up to
+// kEnvelopeAbove records draws all of them. A longer one draws an envelope of
+// all records while more than that many are in view, and the records around
+// the view once fewer are: the chart never holds a copy of a long series.
 struct TDataFrame::SeriesData {
-  QSharedPointer<QCPGraphDataContainer> full;
-  QSharedPointer<QCPGraphDataContainer> envelope;
+  TSeriesPointsPtr records;  // records [recordsFirst, recordsFirst + size)
+  std::size_t recordsFirst = 0;
+  TSeriesPointsPtr envelope;
 };
 
 namespace {
 
 constexpr int kEnvelopeAbove = 200000;  // records in view before the envelope is drawn
 constexpr int kEnvelopeSlices = 4096;
-
-QSharedPointer<QCPGraphDataContainer> Envelope(const QCPGraphDataContainer& full) {
-  auto envelope = QSharedPointer<QCPGraphDataContainer>::create();
-  const int count = full.size();
-  const int slice = std::max(1, (count + kEnvelopeSlices - 1) / kEnvelopeSlices);
-  QVector<QCPGraphData> points;
-  points.reserve(2 * (count / slice + 1) + 16);
-  auto it = full.constBegin();
-  for (int start = 0; start < count; start += slice) {
-    const int end = std::min(start + slice, count);
-    auto low = it + start;
-    auto high = low;
-    bool gap = false;
-    for (auto p = it + start; p != it + end; ++p) {
-      if (std::isnan(p->value)) {
-        gap = true;
-        continue;
-      }
-      if (std::isnan(low->value) || p->value < low->value) low = p;
-      if (std::isnan(high->value) || p->value > high->value) high = p;
-    }
-    if (low - it <= high - it) {
-      points.append(*low);
-      if (high != low) points.append(*high);
-    } else {
-      points.append(*high);
-      points.append(*low);
-    }
-    if (gap) points.append(QCPGraphData((it + end - 1)->key, std::numeric_limits<double>::quiet_NaN()));
-  }
-  envelope->set(points, true);
-  return envelope;
-}
+// Records around a view that are taken beside it, so that scrolling and
+// zooming in keep the points already made; and the most records a series
+// keeps (a recording extends them).
+constexpr int kRecordsMarginDivisor = 4;
+constexpr std::size_t kRecordsMost = 2 * kEnvelopeAbove;
 
 // Runs work(i) for i in [0, count) on every processor (the calling thread
 // included); the calls must touch nothing shared but what is theirs.
@@ -267,7 +241,7 @@ void TDataFrame::CreateChart() {
   RebuildPlotLayout();
 
   connect(plot_, &QCustomPlot::beforeReplot, this, [this] { ApplyLabelFormats(); });
-  connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { ChooseSeriesData(); });
+  connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] { MakeSeriesPoints(); });
   connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || tools_->MouseToolActive()) return;
     const int index = AxisIndexOf(axis);
@@ -356,9 +330,9 @@ void TDataFrame::ClearChart() {
   axes_.clear();
   channels_.clear();
   chartPoints_ = 0;
+  keys_.clear();
   selectedAxis_ = -1;
   cursorAxis_ = -1;
-  gapRecords_.clear();
   plot_->axisRect()->setMargins(QMargins(4, kTopMargin, 4, 4));
 }
 
@@ -460,7 +434,7 @@ bool TDataFrame::SetAxisRange(int axis, bool automatic, double a, double b) {
     for (int g = 0; g < plot_->graphCount(); ++g) {
       if (plot_->graph(g)->valueAxis() != state.axis) continue;
       bool has = false;
-      const QCPRange range = plot_->graph(g)->getValueRange(has);
+      const QCPRange range = SeriesValueRange(g, has);
       if (!has) continue;
       fitted = found ? QCPRange(std::min(fitted.lower, range.lower), std::max(fitted.upper, range.upper)) : range;
       found = true;
@@ -558,7 +532,7 @@ void TDataFrame::BuildSeries() {
   seriesData_.clear();
   channels_.clear();
   chartPoints_ = 0;
-  gapRecords_.clear();
+  keys_.clear();
   hasTimeStamps_ = rec_ ? rec_->HasTimeStamps : true;
   if (!hasTimeStamps_) dateTimeAxis_ = false;
   const TDeviceList* devices = handler_.Devices();
@@ -576,9 +550,7 @@ void TDataFrame::BuildSeries() {
     const TAbstractDevice& device = *devices->Get(channels_[c].device);
     graph->setName(Q(device.GetDisplayName() + " / " + ShownChannelName(*device.GetChannel(channels_[c].channel))));
     graph->setLineStyle(QCPGraph::lsLine);
-    auto seriesData = std::make_unique<SeriesData>();
-    seriesData->full = graph->data();
-    seriesData_.push_back(std::move(seriesData));
+    seriesData_.push_back(std::make_unique<SeriesData>());
   }
   SyncWithTree();
   SetTimeAxisMode(dateTimeAxis_);
@@ -647,36 +619,93 @@ int TDataFrame::VisibleSeriesCount() const {
   return count;
 }
 
-QSharedPointer<QCPGraphDataContainer> TDataFrame::FullData(int series) const {
-  return seriesData_[static_cast<std::size_t>(series)]->full;
+TSeriesRecords TDataFrame::SeriesRecords() const {
+  return {std::span<const double>(keys_.data(), keys_.size()), &filtered_};
 }
 
-void TDataFrame::RebuildEnvelopes() {
-  // Each series' envelope is its own: they are built side by side.
-  ForEachOnAllProcessors(static_cast<int>(seriesData_.size()), [this](int series) {
-    SeriesData& entry = *seriesData_[static_cast<std::size_t>(series)];
-    entry.envelope = entry.full->size() > kEnvelopeAbove ? Envelope(*entry.full) : nullptr;
-  });
-  ChooseSeriesData();
+TSeriesColumn TDataFrame::SeriesColumn(int series) const {
+  const TChartValuesArray& columns = handler_.ShownValues();
+  if (series < 0 || static_cast<std::size_t>(series) >= columns.size()) return {};
+  const auto& values = columns[static_cast<std::size_t>(series)].Values();
+  return {values.data(), values.size()};
 }
 
-void TDataFrame::ChooseSeriesData() {
+void TDataFrame::DropSeriesPoints() {
+  for (auto& entry : seriesData_) *entry = SeriesData{};
+  MakeSeriesPoints();
+}
+
+void TDataFrame::MakeSeriesPoints() {
   if (seriesData_.empty() || plot_->graphCount() != static_cast<int>(seriesData_.size())) return;
+  const int records = chartPoints_;
   const QCPRange range = plot_->xAxis->range();
-  const int inView = RecordAtX(range.upper) - RecordAtX(range.lower);
-  for (std::size_t g = 0; g < seriesData_.size(); ++g) {
-    SeriesData& entry = *seriesData_[g];
-    const auto& wanted = entry.envelope && inView > kEnvelopeAbove ? entry.envelope : entry.full;
-    QCPGraph* graph = plot_->graph(static_cast<int>(g));
-    if (graph->data() != wanted) graph->setData(wanted);
+  const int firstInView = std::clamp(RecordAtX(range.lower), 0, records);
+  const int endInView = std::clamp(RecordAtX(range.upper) + 1, firstInView, records);
+  if (records > kEnvelopeAbove && endInView - firstInView > kEnvelopeAbove) {
+    MakeEnvelopes();
+    for (std::size_t g = 0; g < seriesData_.size(); ++g) ShowPoints(static_cast<int>(g), seriesData_[g]->envelope);
+    return;
   }
+  // The records in view and the one on each side, which the lines leave by.
+  std::size_t first = 0;
+  std::size_t end = static_cast<std::size_t>(records);
+  const auto covers = [&first, &end](const SeriesData& entry) {
+    const auto size = entry.records ? static_cast<std::size_t>(entry.records->size()) : 0;
+    return entry.records && entry.recordsFirst <= first && entry.recordsFirst + size >= end &&
+           (size <= kRecordsMost || end - first > kRecordsMost);
+  };
+  if (records > kEnvelopeAbove) {
+    first = static_cast<std::size_t>(std::max(firstInView - 1, 0));
+    end = static_cast<std::size_t>(std::min(endInView + 1, records));
+    if (!std::all_of(seriesData_.begin(), seriesData_.end(), [&covers](const auto& entry) { return covers(*entry); })) {
+      const int margin = (endInView - firstInView) / kRecordsMarginDivisor + 1;
+      first = static_cast<std::size_t>(std::max(firstInView - margin, 0));
+      end = static_cast<std::size_t>(std::min(endInView + margin, records));
+    }
+  }
+  const TSeriesRecords shared = SeriesRecords();
+  ForEachOnAllProcessors(static_cast<int>(seriesData_.size()), [&](int series) {
+    SeriesData& entry = *seriesData_[static_cast<std::size_t>(series)];
+    if (covers(entry)) return;
+    entry.records = RecordPoints(shared, SeriesColumn(series), first, end);
+    entry.recordsFirst = first;
+  });
+  for (std::size_t g = 0; g < seriesData_.size(); ++g) ShowPoints(static_cast<int>(g), seriesData_[g]->records);
+}
+
+void TDataFrame::MakeEnvelopes() {
+  if (chartPoints_ <= kEnvelopeAbove) return;
+  const TSeriesRecords shared = SeriesRecords();
+  // Each series' envelope is its own: they are made side by side.
+  ForEachOnAllProcessors(static_cast<int>(seriesData_.size()), [&](int series) {
+    SeriesData& entry = *seriesData_[static_cast<std::size_t>(series)];
+    if (!entry.envelope) entry.envelope = EnvelopePoints(shared, SeriesColumn(series), kEnvelopeSlices);
+  });
+}
+
+void TDataFrame::ShowPoints(int series, const TSeriesPointsPtr& points) {
+  QCPGraph* graph = plot_->graph(series);
+  if (points && graph->data() != points) graph->setData(points);
+}
+
+QCPRange TDataFrame::SeriesValueRange(int series, bool& found) {
+  // The envelope keeps every record's extremes; a short series keeps all
+  // records.
+  MakeEnvelopes();
+  const SeriesData& entry = *seriesData_[static_cast<std::size_t>(series)];
+  found = false;
+  if (entry.envelope) return entry.envelope->valueRange(found);
+  if (entry.records && entry.recordsFirst == 0 && entry.records->size() >= chartPoints_) {
+    return entry.records->valueRange(found);
+  }
+  return {};
 }
 
 double TDataFrame::SeriesValue(int series, int record) const {
-  if (series < 0 || series >= plot_->graphCount()) return std::numeric_limits<double>::quiet_NaN();
-  const auto container = FullData(series);
-  if (record < 0 || record >= container->size()) return std::numeric_limits<double>::quiet_NaN();
-  return container->at(record)->value;
+  if (series < 0 || series >= plot_->graphCount() || record < 0 || record >= chartPoints_) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return DrawnValue(SeriesRecords(), SeriesColumn(series), static_cast<std::size_t>(record));
 }
 
 QCPAxis* TDataFrame::SeriesAxis(int series) const {
@@ -765,47 +794,31 @@ void TDataFrame::FillChart(bool incremental) {
   }
   const int graphs = plot_->graphCount();
   if (incremental && chartPoints_ <= records) {
+    const std::size_t before = keys_.size();
+    for (int record = chartPoints_; record < records; ++record) keys_.push_back(XValue(record));
+    chartPoints_ = records;
+    // Points already made stay; those that reach the old last record grow
+    // with the new ones. Envelopes are made again when drawn.
+    const TSeriesRecords shared = SeriesRecords();
     for (int g = 0; g < graphs; ++g) {
-      auto series = FullData(g);
-      for (int record = chartPoints_; record < records; ++record) {
-        series->add(QCPGraphData(XValue(record), handler_.ShownValue(g, record)));
+      SeriesData& entry = *seriesData_[static_cast<std::size_t>(g)];
+      entry.envelope.reset();
+      if (entry.records && entry.recordsFirst + static_cast<std::size_t>(entry.records->size()) == before) {
+        AppendRecordPoints(*entry.records, shared, SeriesColumn(g), before, keys_.size());
       }
     }
   } else {
-    // One sorted container per series, filled once; the library samples it
-    // while drawing. The keys are worked out once for every series, and the
-    // series, each from its own column, are filled side by side.
-    std::vector<double> keys(static_cast<std::size_t>(records));
-    for (int record = 0; record < records; ++record) keys[static_cast<std::size_t>(record)] = XValue(record);
-    std::vector<QVector<QCPGraphData>> points(static_cast<std::size_t>(graphs));
-    const TChartValuesArray& columns = handler_.ShownValues();
-    ForEachOnAllProcessors(graphs, [&](int g) {
-      // Appended into reserved room: sizing first would clear every point
-      // only to write it again.
-      QVector<QCPGraphData> series;
-      series.reserve(records);
-      AdviseHugePages(series.constData(), static_cast<std::size_t>(records) * sizeof(QCPGraphData));
-      const auto channel = static_cast<std::size_t>(g);
-      if (channel < columns.size() && columns[channel].Size() >= static_cast<std::size_t>(records)) {
-        const double* values = columns[channel].Values().data();
-        for (std::size_t record = 0; record < keys.size(); ++record) series.append({keys[record], values[record]});
-      } else {
-        for (int record = 0; record < records; ++record) {
-          series.append({keys[static_cast<std::size_t>(record)], handler_.ShownValue(g, record)});
-        }
-      }
-      points[channel] = std::move(series);
-    });
-    for (int g = 0; g < graphs; ++g) FullData(g)->set(points[static_cast<std::size_t>(g)], true);
+    // The keys are worked out once for every series; the points are made
+    // from the handler's columns for what the view shows.
+    keys_.resize(static_cast<std::size_t>(records));
+    for (int record = 0; record < records; ++record) keys_[static_cast<std::size_t>(record)] = XValue(record);
+    chartPoints_ = records;
+    for (auto& entry : seriesData_) *entry = SeriesData{};
   }
-  chartPoints_ = records;
   const bool drawAll = records < kDrawAllPointsBelow;
   for (int g = 0; g < graphs; ++g) plot_->graph(g)->setAdaptiveSampling(!drawAll);
-  ApplyGaps();
-  RebuildEnvelopes();
   if (!incremental) {
     userTimeRange_ = false;
-    plot_->xAxis->rescale(false);
     UpdatePageView();
   } else if (!userTimeRange_ && !tools_->ZoomMode() && !tools_->ScrollMode() && !pagingOn_) {
     SetTimeRange(XValue(0), XValue(records - 1));
@@ -813,6 +826,7 @@ void TDataFrame::FillChart(bool incremental) {
     // New records may make new pages; the page shown stays.
     RefreshPageNumber();
   }
+  MakeSeriesPoints();
   progress_ = 100;
   plot_->replot(QCustomPlot::rpQueuedReplot);
   refreshTimer_->start();
@@ -830,15 +844,11 @@ void TDataFrame::SetTimeAxisMode(bool dateTime) {
     plot_->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
   }
   if (changed && chartPoints_ > 0) {
-    for (int g = 0; g < plot_->graphCount(); ++g) {
-      auto series = FullData(g);
-      int record = 0;
-      for (auto it = series->begin(); it != series->end(); ++it, ++record) it->key = XValue(record);
-    }
-    RebuildEnvelopes();
+    for (int record = 0; record < chartPoints_; ++record) keys_[static_cast<std::size_t>(record)] = XValue(record);
+    for (auto& entry : seriesData_) *entry = SeriesData{};
     userTimeRange_ = false;
-    plot_->xAxis->rescale(false);
     UpdatePageView();
+    MakeSeriesPoints();
   }
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -1087,7 +1097,7 @@ void TDataFrame::UndoZoom() {
 
 void TDataFrame::FitAllAxes() {
   for (std::size_t i = 0; i < axes_.size(); ++i) SetAxisRange(static_cast<int>(i), true, 0, 0);
-  plot_->xAxis->rescale(true);
+  if (chartPoints_ > 0) SetTimeRange(keys_.front(), keys_.back());
   ReportViewChanged();
   // Fitted to all data, the time axis follows new measurements again.
   userTimeRange_ = false;
@@ -1128,23 +1138,8 @@ bool TDataFrame::StepPage(int delta) {
 int TDataFrame::RecordAtX(double x) const {
   if (chartPoints_ <= 0) return 0;
   if (!dateTimeAxis_) return static_cast<int>(std::lround(x)) - 1;
-  // Search the first series' keys (sorted) for the record.
-  if (!seriesData_.empty()) {
-    const auto series = FullData(0);
-    const auto found = series->findBegin(x, false);
-    return static_cast<int>(found - series->constBegin());
-  }
-  int lo = 0;
-  int hi = chartPoints_;
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (XValue(mid) < x) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  // The keys are sorted: the first record at or after x.
+  return static_cast<int>(std::lower_bound(keys_.begin(), keys_.end(), x) - keys_.begin());
 }
 
 void TDataFrame::UpdateHiddenRows() {
@@ -1164,29 +1159,6 @@ void TDataFrame::UpdateHiddenRows() {
   model_->SetHiddenRecords(hidden);
 }
 
-void TDataFrame::ApplyGaps() {
-  // Restore the points of earlier gaps, then cut the marked records and the
-  // point after each out of every series.
-  for (int record : gapRecords_) {
-    for (int g = 0; g < plot_->graphCount(); ++g) {
-      auto series = FullData(g);
-      if (record < series->size()) (series->begin() + record)->value = handler_.ShownValue(g, record);
-    }
-  }
-  gapRecords_.clear();
-  for (std::size_t record = 0; record < filtered_.size(); ++record) {
-    if (!filtered_[record]) continue;
-    for (int r : {static_cast<int>(record), static_cast<int>(record) + 1}) {
-      if (r >= chartPoints_) continue;
-      gapRecords_.push_back(r);
-      for (int g = 0; g < plot_->graphCount(); ++g) {
-        auto series = FullData(g);
-        if (r < series->size()) (series->begin() + r)->value = std::numeric_limits<double>::quiet_NaN();
-      }
-    }
-  }
-}
-
 void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed) {
   const int count = RecordCount();
   filtered_.assign(static_cast<std::size_t>(count), false);
@@ -1194,8 +1166,7 @@ void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed
     if (record >= 0 && record < count) filtered_[static_cast<std::size_t>(record)] = true;
   }
   reversedRows_ = reversed;
-  ApplyGaps();
-  RebuildEnvelopes();
+  DropSeriesPoints();
   UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -1203,8 +1174,7 @@ void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed
 void TDataFrame::ClearFilteredRows(bool reversed) {
   filtered_.clear();
   reversedRows_ = reversed;
-  ApplyGaps();
-  RebuildEnvelopes();
+  DropSeriesPoints();
   UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -1,30 +1,29 @@
 #pragma once
 // The data view of a page: a line chart of all channels over time (one value
 // axis per measuring quantity) above a grid of the same records. The data
-// stay in the data handler; the grid reads them on demand and the chart keeps
-// one sorted copy per series, filled once per load and extended during a
-// recording.
+// stay in the data handler; the grid reads them on demand, and the chart
+// keeps the keys of the records and per series only the points it draws
+// (see SeriesPoints.h), made from the handler's columns when the view needs
+// them and extended during a recording.
 //
 // The chart library is kept out of this header: it is heavy to compile.
-
-#include "settings/ColorText.h"
-#include "shell/ChartTools.h"
-#include "datafiles/MeasDataHandler.h"
 
 #include <QImage>
 #include <QSharedPointer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "datafiles/MeasDataHandler.h"
+#include "settings/ColorText.h"
+#include "shell/ChartTools.h"
+#include "shell/SeriesPoints.h"
+
 class QCustomPlot;
 class QCPAxis;
-class QCPGraphData;
-template <class DataType>
-class QCPDataContainer;
+class QCPRange;
 class QMenu;
 class QSplitter;
 class QTableView;
@@ -222,11 +221,19 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   void RefreshPageNumber();
   void ApplyTimeAxisFormat();
   void SetTimeRange(double lo, double hi);
-  QSharedPointer<QCPDataContainer<QCPGraphData>> FullData(int series) const;
-  void RebuildEnvelopes();
-  void ChooseSeriesData();
+  TSeriesRecords SeriesRecords() const;
+  TSeriesColumn SeriesColumn(int series) const;
+  // Makes the points each series draws for the view now, keeping those that
+  // still serve, and hands them to the chart.
+  void MakeSeriesPoints();
+  // Forgets every series' points (the records, keys or gaps changed) and
+  // makes those the view needs.
+  void DropSeriesPoints();
+  void MakeEnvelopes();
+  void ShowPoints(int series, const TSeriesPointsPtr& points);
+  // The values of all of a series' records, gaps left out.
+  QCPRange SeriesValueRange(int series, bool& found);
   void UpdateHiddenRows();
-  void ApplyGaps();
   void ReportViewChanged() override;
   bool StepPage(int delta) override;
   double XValue(int record) const;
@@ -276,9 +283,9 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   int selectedAxis_ = -1;
   int viewMode_ = dvmGraphAndGrid;
   int progress_ = 0;
-  int chartPoints_ = 0;
+  int chartPoints_ = 0;       // records the chart shows
+  std::vector<double> keys_;  // their time-axis keys, sorted
   std::vector<bool> filtered_;
-  std::vector<int> gapRecords_;
   std::string timeFormat_;  // automatic
   QImage bitmap_;
   bool applyingViewMode_ = false;

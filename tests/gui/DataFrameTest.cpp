@@ -513,26 +513,58 @@ namespace quorta {
 namespace {
 
 // Long series: the chart draws an envelope that keeps every extreme while
-// more than 200000 records are in view, and all points once zoomed closer.
-TEST(DataFrameLongSeries, EnvelopeKeepsExtremesUntilZoomedIn) {
-  GuiProgram program;
-  LoadedPage page(*program.settings);
-  page.devices.Add(testing::MakeDevice("WT2 1.10", 1, 1));
-  page.handler.BindDevices(&page.devices, page.rec, false);
-  constexpr int kRecords = 250000;
-  page.handler.AllocateRows(kRecords, 1);
-  for (int row = 0; row < kRecords; ++row) {
-    page.handler.SetShownTime(row, 45000.0 + row / 86400.0);
-    page.handler.SetShownIndex(row, row + 1);
-    page.handler.SetShownValue(0, row, row % 100);
-  }
-  page.handler.SetShownValue(0, 123457, 9999);
-  page.handler.SetShownValue(0, 7, -500);
-  page.rec.RecordCount = kRecords;
-  page.data->resize(1200, 700);
-  page.data->RebuildGrid();
+// more than 200000 records are in view, and once zoomed closer every record
+// in view with its value, made from the handler's column for that view.
+class DataFrameLongSeries : public ::testing::Test {
+ protected:
+  static constexpr int kRecords = 250000;
+  static constexpr int kLater = 10;  // rows beyond the records, for a recording
 
-  const auto drawn = page.data->Chart()->graph(0)->data();
+  void SetUp() override {
+    page.devices.Add(testing::MakeDevice("WT2 1.10", 1, 1));
+    page.handler.BindDevices(&page.devices, page.rec, false);
+    page.handler.AllocateRows(kRecords + kLater, 1);
+    for (int row = 0; row < kRecords + kLater; ++row) {
+      page.handler.SetShownTime(row, 45000.0 + row / 86400.0);
+      page.handler.SetShownIndex(row, row + 1);
+      page.handler.SetShownValue(0, row, row % 100);
+    }
+    page.handler.SetShownValue(0, 123457, 9999);
+    page.handler.SetShownValue(0, 7, -500);
+    page.rec.RecordCount = kRecords;
+    page.data->resize(1200, 700);
+    page.data->RebuildGrid();
+    firstKey = page.data->TimeAxisMinimum();  // one second a record
+  }
+
+  QSharedPointer<QCPGraphDataContainer> Drawn() const { return page.data->Chart()->graph(0)->data(); }
+
+  // Zooms to records [first, last] and checks that each of them is drawn
+  // with the value the chart holds for it.
+  void ExpectRecordsDrawn(int first, int last) {
+    page.data->ZoomTimeAxis(firstKey + first - 0.25, firstKey + last + 0.25);
+    const auto drawn = Drawn();
+    ASSERT_LT(drawn->size(), kRecords / 2) << "only the records around the view";
+    auto it = drawn->findBegin(firstKey + first - 0.5, false);
+    for (int record = first; record <= last; ++record, ++it) {
+      ASSERT_NE(it, drawn->constEnd()) << record;
+      ASSERT_NEAR(it->key, firstKey + record, 1e-3) << record;
+      const double expected = page.data->SeriesValue(0, record);
+      if (std::isnan(expected)) {
+        ASSERT_TRUE(std::isnan(it->value)) << record;
+      } else {
+        ASSERT_EQ(it->value, expected) << record;
+      }
+    }
+  }
+
+  GuiProgram program;
+  LoadedPage page{*program.settings};
+  double firstKey = 0;
+};
+
+TEST_F(DataFrameLongSeries, EnvelopeKeepsExtremesUntilZoomedIn) {
+  const auto drawn = Drawn();
   ASSERT_LT(drawn->size(), kRecords);
   double lowest = 0;
   double highest = 0;
@@ -545,16 +577,60 @@ TEST(DataFrameLongSeries, EnvelopeKeepsExtremesUntilZoomedIn) {
   EXPECT_EQ(page.data->SeriesValue(0, 123457), 9999) << "the full series stays behind the envelope";
 
   for (int i = 0; i < 3; ++i) page.data->ZoomBy(105);  // about 73 % of the records in view
-  EXPECT_EQ(page.data->Chart()->graph(0)->data()->size(), kRecords);
+  EXPECT_GT(Drawn()->size(), kRecords * 7 / 10) << "every record in view";
   page.data->UndoZoom();
-  EXPECT_LT(page.data->Chart()->graph(0)->data()->size(), kRecords);
+  EXPECT_LT(Drawn()->size(), kRecords / 10);
 }
 
-}  // namespace
-}  // namespace quorta
+TEST_F(DataFrameLongSeries, ZoomedAndScrolledViewsDrawEveryRecordInView) {
+  ExpectRecordsDrawn(120000, 130000);
+  ExpectRecordsDrawn(123000, 124000);  // closer
+  ExpectRecordsDrawn(200000, 249999);  // scrolled to the end
+  ExpectRecordsDrawn(0, 20000);        // and to the start
+}
 
-namespace quorta {
-namespace {
+TEST_F(DataFrameLongSeries, FilteredRecordsAreGapsInEnvelopeAndRecords) {
+  page.data->MarkFilteredRows({123457}, false);
+  EXPECT_TRUE(std::isnan(page.data->SeriesValue(0, 123457)));
+  EXPECT_TRUE(std::isnan(page.data->SeriesValue(0, 123458)));
+  double highest = 0;
+  bool breaks = false;
+  const auto envelope = Drawn();
+  for (auto it = envelope->constBegin(); it != envelope->constEnd(); ++it) {
+    breaks |= std::isnan(it->value);
+    if (!std::isnan(it->value)) highest = std::max(highest, it->value);
+  }
+  EXPECT_TRUE(breaks);
+  EXPECT_EQ(highest, 99) << "the filtered peak is not drawn";
+  ExpectRecordsDrawn(123400, 123500);
+  bool fitted = false;
+  double minimum = 0;
+  double maximum = 0;
+  ASSERT_TRUE(page.data->SetAxisRange(0, true, 0, 0));
+  ASSERT_TRUE(page.data->GetAxisRange(0, minimum, maximum, fitted));
+  EXPECT_EQ(minimum, -500) << "fitted to all records, not to those in view";
+  EXPECT_EQ(maximum, 99);
+
+  page.data->ClearFilteredRows(false);
+  ExpectRecordsDrawn(123400, 123500);
+  EXPECT_EQ(page.data->SeriesValue(0, 123457), 9999);
+}
+
+TEST_F(DataFrameLongSeries, NewRecordsJoinTheDrawnRecordsAndTheEnvelope) {
+  ExpectRecordsDrawn(240000, kRecords - 1);
+  page.handler.SetShownValue(0, kRecords + 3, 12345);
+  page.rec.RecordCount = kRecords + kLater;
+  page.data->RedrawGraph();
+  EXPECT_EQ(page.data->SeriesValue(0, kRecords + 3), 12345);
+  ExpectRecordsDrawn(240000, kRecords + kLater - 1);
+  page.data->UndoZoom();
+  const auto envelope = Drawn();
+  ASSERT_LT(envelope->size(), kRecords / 10);
+  EXPECT_NEAR((envelope->constEnd() - 1)->key, firstKey + kRecords + kLater - 1, 1e-3)
+      << "the envelope spans the new records";
+  bool found = false;
+  EXPECT_EQ(envelope->valueRange(found).upper, 12345);
+}
 
 // A recording page with ten records measured, to zoom its chart.
 class DataFrameZoomWhileRecording : public ::testing::Test {
