@@ -125,7 +125,9 @@ int Load(const std::string& path, unsigned workers) {
   rec.FileName = path;
   TDeviceList devices;
   TFileLines lines;
-  if (handler.ReadFile(rec, devices, lines) != 0 || handler.LoadData(rec, devices, lines) != 0) {
+  const bool read = handler.ReadFile(rec, devices, lines) == 0;
+  const double readSeconds = (timer.ElapsedMs() - start) / 1000.0;
+  if (!read || handler.LoadData(rec, devices, lines) != 0) {
     std::fprintf(stderr, "cannot load %s\n", path.c_str());
     return 1;
   }
@@ -141,6 +143,7 @@ int Load(const std::string& path, unsigned workers) {
   const double rows = handler.RowCount();
   // Stored times, row numbers and values; the shown copies share them.
   const double arrayMb = rows * (handler.ChannelCount() + 2) * 8 / 1e6;
+  std::printf("header_and_index_seconds=%.3f ", readSeconds);
   std::printf("rows=%d channels=%d file_mb=%.1f seconds=%.3f cpu_seconds=%.3f mb_per_s=%.1f rows_per_s=%.0f peak_rss_mb=%.1f "
               "value_arrays_mb=%.1f\n",
               handler.RowCount(), handler.ChannelCount(), megabytes, seconds, cpuSeconds, megabytes / seconds, rows / seconds,

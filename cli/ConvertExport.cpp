@@ -1,14 +1,15 @@
 #include "cli/ConvertExport.h"
 
-#include "cli/CliCommon.h"
-#include "datafiles/ExportData.h"
-#include "datafiles/MeasDataHandler.h"
-#include "settings/ProgSettings.h"
-
 #include <array>
 #include <filesystem>
 #include <iostream>
 #include <utility>
+
+#include "cli/CliCommon.h"
+#include "cli/OutputFile.h"
+#include "datafiles/ExportData.h"
+#include "datafiles/MeasDataHandler.h"
+#include "settings/ProgSettings.h"
 
 namespace quorta::cli {
 namespace {
@@ -46,9 +47,15 @@ void ExportAllData(const TMeasDataHandler& handler, const TFileDataRec& rec, con
   try {
     // Without a target file the names come from the data file's.
     TExportOptions options = ProgramExportOptions(settings, outPath.empty() ? rec.FileName : outPath);
-    auto writer = outPath.empty() ? MakeExportStreamWriter(*kind, std::cout, std::move(options))
-                                  : MakeExportWriter(*kind, outPath, std::move(options));
-    WriteExport(table, titles, *writer);
+    if (outPath.empty()) {
+      WriteExport(table, titles, *MakeExportStreamWriter(*kind, std::cout, std::move(options)));
+      return;
+    }
+    TOutputFile out(outPath);
+    // The writer finishes its file when it ends, before the part takes the
+    // target's place.
+    WriteExport(table, titles, *MakeExportWriter(*kind, out.PartPath(), std::move(options)));
+    out.Commit();
   } catch (const TExportError& error) {
     throw TCliFailure(error.what());
   }

@@ -9,10 +9,12 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "cli/CliSession.h"
 #include "cli/ConvertExport.h"
+#include "cli/OutputFile.h"
 #include "datafiles/ComputedChannels.h"
 #include "datafiles/FileHandling.h"
 #include "datafiles/MeasDataHandler.h"
@@ -183,9 +185,11 @@ int Convert(const std::string& path, const std::string& format, const std::strin
     ExportAllData(file->handler, file->rec, file->devices, session.Settings(), format, outPath);
     return exitSuccess;
   }
+  std::optional<TOutputFile> target;
   std::ofstream outFile;
   if (!outPath.empty()) {
-    outFile.open(outPath, std::ios::binary | std::ios::trunc);
+    target.emplace(outPath);
+    outFile.open(target->PartPath(), std::ios::binary | std::ios::trunc);
     if (!outFile) throw TCliFailure("cannot write " + outPath);
   }
   std::ostream& out = outPath.empty() ? std::cout : outFile;
@@ -215,7 +219,9 @@ int Convert(const std::string& path, const std::string& format, const std::strin
     }
   }
   out.flush();
+  if (outFile.is_open()) outFile.close();
   if (!out) throw TCliFailure("writing the rows failed");
+  if (target) target->Commit();
   return exitSuccess;
 }
 

@@ -27,8 +27,7 @@ void TExportFileThread::DoWork() {
   if (kind_ == TExportKind::Picture) {
     progress_.store(10);
     Message(job_.WritingText + " " + target);
-    std::error_code ignored;
-    std::filesystem::remove(target, ignored);
+    // The renderer replaces an earlier file only with a complete picture.
     bool drawn = false;
     Synchronize([this, &drawn, &target] { drawn = OnRenderPicture && OnRenderPicture(target); });
     if (!drawn) abort_.store(true);

@@ -18,7 +18,8 @@ TPictureFormat PictureFormatOf(std::string_view fileName);
 
 // Writes the chart at `size` pixels (the chart's own size when empty) in the
 // format of the file's extension. False, with the reason in `error`, when the
-// format is unknown or the file cannot be written.
+// format is unknown or the file cannot be written; an earlier file of that
+// name is then kept as it was (the picture replaces it only when complete).
 bool SaveChartPicture(QCustomPlot& plot, const std::string& fileName, QSize size, std::string& error);
 
 }  // namespace quorta::gui

@@ -1,30 +1,6 @@
 #include "shell/MainForm.h"
 
-#include "shell/merge/MergeLogsForm.h"
-#include "shell/merge/MergeProgressForm.h"
-
-#include "shell/AboutForm.h"
-#include "shell/ChartPrintForm.h"
-#include "shell/CommentForm.h"
-#include "shell/FilePropForm.h"
-#include "shell/WebUpdateForm.h"
-#include "shell/DataFrame.h"
-#include "shell/LastOpenedMenu.h"
-#include "shell/LightDevSelectForm.h"
-#include "acquisition/LinkDispatch.h"
-#include "shell/MainIcons.h"
-#include "platform/MainThreadDispatcher.h"
-#include "settings/ProgSettings.h"
-#include "platform/ProgramPaths.h"
-#include "shell/ProjectList.h"
-#include "shell/SettingsForm.h"
-#include "acquisition/ScanManager.h"
-#include "shell/StartScanForm.h"
-#include "shell/StatusPanels.h"
-#include "shell/Style.h"
-#include "platform/UserInterface.h"
-#include "shell/WaitCursor.h"
-#include "acquisition/ScanSettings.h"
+#include <unistd.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -45,11 +21,35 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "acquisition/LinkDispatch.h"
+#include "acquisition/ScanManager.h"
+#include "acquisition/ScanSettings.h"
+#include "platform/MainThreadDispatcher.h"
+#include "platform/ProgramPaths.h"
+#include "platform/UserInterface.h"
+#include "settings/ProgSettings.h"
+#include "shell/AboutForm.h"
+#include "shell/ChartPrintForm.h"
+#include "shell/CommentForm.h"
+#include "shell/DataFrame.h"
+#include "shell/FilePropForm.h"
+#include "shell/LastOpenedMenu.h"
+#include "shell/LightDevSelectForm.h"
+#include "shell/MainIcons.h"
+#include "shell/ProjectList.h"
+#include "shell/SettingsForm.h"
+#include "shell/StartScanForm.h"
+#include "shell/StatusPanels.h"
+#include "shell/Style.h"
+#include "shell/WaitCursor.h"
+#include "shell/WebUpdateForm.h"
+#include "shell/merge/MergeLogsForm.h"
+#include "shell/merge/MergeProgressForm.h"
 
 namespace quorta::inline gui {
 
@@ -756,14 +756,19 @@ bool TMainForm::ExportActivePageTo(const std::string& fileName, bool currentView
     return false;
   };
   if (SamePath(fileName, page->FileName())) return failed(5042);
-  if (FileExists(fileName)) {
+  const bool exists = FileExists(fileName);
+  if (exists) {
     const std::string question = Text(5045) + " \"" + fileName + "\" " + Text(5046);
     if (settings_.MsgBoxText(question, mkConfirmation, mbYesNo) != mrYes) return false;
-    std::error_code error;
-    if (!std::filesystem::remove(fileName, error)) return failed(5042);
+    // The export takes the file's place only once complete (a failed or
+    // aborted one leaves it as it was); a folder that cannot take the new
+    // file is told now.
+    const std::string folder = std::filesystem::path(fileName).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return failed(5042);
   }
   settings_.SetExportDirectory(std::filesystem::path(fileName).parent_path().string());
-  if (!page->ExportToFile(fileName, currentView)) return failed(5043);
+  const auto existing = exists ? TProjectFrame::TExistingExport::Replace : TProjectFrame::TExistingExport::Keep;
+  if (!page->ExportToFile(fileName, currentView, existing)) return failed(5043);
   return true;
 }
 

@@ -707,8 +707,9 @@ void TProjectFrame::SaveFinished() {
   if (OnFileThreadDone) OnFileThreadDone(FileThreadResult(outcome), pageId_);
 }
 
-bool TProjectFrame::ExportToFile(const std::string& fileName, bool currentView) {
-  if (loadJob_ || saveJob_ || exportJob_ || busyFlag_ || FileExists(fileName)) return false;
+bool TProjectFrame::ExportToFile(const std::string& fileName, bool currentView, TExistingExport existing) {
+  if (loadJob_ || saveJob_ || exportJob_ || busyFlag_) return false;
+  if (existing == TExistingExport::Keep && FileExists(fileName)) return false;
   TExportJob job;
   job.Channels = handler_->ExportChannels(!currentView);
   if (currentView) job.Rows = dataFrame_->ShownRecords();

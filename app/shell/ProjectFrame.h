@@ -126,9 +126,11 @@ class TProjectFrame : public QWidget {
   const std::string& SaveError() const { return saveError_; }
   // Exports all data as stored, or with currentView the grid's columns and
   // rows, or a picture of the chart, on an export thread (the kind by the
-  // extension). False when it cannot start: another file thread runs or
-  // the target exists.
-  bool ExportToFile(const std::string& fileName, bool currentView);
+  // extension). A file of the target's name is replaced, once the export is
+  // complete, only when `existing` allows it. False when it cannot start:
+  // another file thread runs, or the target exists and may not be replaced.
+  enum class TExistingExport { Keep, Replace };
+  bool ExportToFile(const std::string& fileName, bool currentView, TExistingExport existing = TExistingExport::Keep);
 
   // --- views ----------------------------------------------------------------
   // Builds the views for the device list and record (reading the devices'

@@ -195,6 +195,28 @@ TEST_F(CliBadInput, ReadOnlyDataFilesAreReadAndNeverChanged) {
   EXPECT_EQ(ReadTextFile(file), before);
 }
 
+// A conversion that cannot be written whole (a full disk) fails and leaves
+// an earlier file of the target's name as it was, with nothing beside it.
+TEST_F(CliBadInput, AConversionOnAFullDiskKeepsTheEarlierFile) {
+  quorta::testsupport::SmallDisk disk(dir_.File("small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  const std::string data = CopyFixture(dir_, "own_tab.dat", "long.dat");
+  for (const char* format : {"csv", "tsv", "json", "semicolon-csv", "xml", "xlsx"}) {
+    const std::string target = disk.File(std::string("out.") + format);
+    std::ofstream(target) << "the earlier file";
+    disk.Fill();
+    const auto converted = Cli({"convert", data, "--to", format, "--out", target});
+    EXPECT_EQ(converted.exitCode, 1) << format << ": " << converted.stderrText;
+    EXPECT_EQ(ReadTextFile(target), "the earlier file") << format;
+    EXPECT_FALSE(std::filesystem::exists(target + ".~part")) << format;
+    disk.Release();
+    const auto written = Cli({"convert", data, "--to", format, "--out", target});
+    EXPECT_EQ(written.exitCode, 0) << format << ": " << written.stderrText;
+    EXPECT_GT(ReadTextFile(target).size(), std::string("the earlier file").size()) << format;
+    std::filesystem::remove(target);
+  }
+}
+
 TEST_F(CliBadInput, AFourGigabyteSparseFileIsNoDataFile) {
   const std::string sparse = dir_.File("huge.dat");
   { std::ofstream create(sparse, std::ios::binary); }

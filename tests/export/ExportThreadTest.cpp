@@ -171,7 +171,9 @@ TEST_F(ExportThreadTest, AnExportReplacesAnEarlierFileOnlyWhenComplete) {
   EXPECT_FALSE(std::filesystem::exists(target + ".~part"));
 }
 
-TEST_F(ExportThreadTest, PictureIsDrawnOnTheMainThreadOverAnyOldFile) {
+// The renderer gets the target with an earlier picture still in place: it
+// replaces it only with a complete one.
+TEST_F(ExportThreadTest, PictureIsDrawnOnTheMainThreadBesideAnyOldFile) {
   const auto mainThread = std::this_thread::get_id();
   for (const bool drawn : {true, false}) {
     const std::string target = program.folder.Write("chart.GIF", "old picture");
@@ -180,7 +182,7 @@ TEST_F(ExportThreadTest, PictureIsDrawnOnTheMainThreadOverAnyOldFile) {
     std::string asked;
     thread->OnRenderPicture = [&](const std::string& name) {
       EXPECT_EQ(std::this_thread::get_id(), mainThread);
-      EXPECT_FALSE(std::filesystem::exists(name)) << "the old picture is gone first";
+      EXPECT_EQ(testsupport::ReadTextFile(name), "old picture");
       asked = name;
       return drawn;
     };

@@ -4,22 +4,23 @@
 // export folder, and an aborted export; each file read back by an
 // independent reader.
 
-#include "shell/DataFrame.h"
-#include "shell/DataGridModel.h"
-#include "shell/ExportDialog.h"
-#include "tests/export/ExportTestSupport.h"
-#include "tests/gui/MainFormFixture.h"
-
+#include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <fstream>
+
+#include "shell/DataFrame.h"
+#include "shell/DataGridModel.h"
+#include "shell/ExportDialog.h"
+#include "tests/export/ExportTestSupport.h"
+#include "tests/gui/MainFormFixture.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TempDir.h"
 
 namespace quorta::testing {
 namespace {
@@ -160,6 +161,30 @@ TEST_F(ExportForm, ChartPicturesDecodeToTheChartsSizeAndAreNotBlank) {
     EXPECT_TRUE(notBlank(image)) << name;
   }
   EXPECT_TRUE(h.program.ui.messages.empty());
+}
+
+// An export that cannot be written whole (a full disk) leaves the earlier
+// file the user agreed to replace as it was, and nothing beside it; with room
+// the export replaces it.
+TEST_F(ExportForm, AnExportOnAFullDiskKeepsTheEarlierFile) {
+  testsupport::SmallDisk disk(h.program.folder.File("Small"), 256);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk for this test: " << disk.Reason();
+  for (const char* name : {"chart.png", "chart.svg", "chart.gif", "chart.bmp", "data.csv", "data.xlsx"}) {
+    const std::string file = disk.File(name);
+    std::ofstream(file) << "the earlier file";
+    disk.Fill();
+    h.program.ui.messageAnswers = {mrYes};
+    ASSERT_TRUE(Export(file, true)) << name;
+    EXPECT_EQ(testsupport::ReadTextFile(file), "the earlier file") << name;
+    EXPECT_FALSE(std::filesystem::exists(file + ".~part")) << name;
+    disk.Release();
+  }
+  const std::string file = disk.File("chart.png");
+  h.program.ui.messageAnswers = {mrYes};
+  ASSERT_TRUE(Export(file, true));
+  QImage image;
+  EXPECT_TRUE(image.load(QString::fromStdString(file)));
+  EXPECT_FALSE(std::filesystem::exists(file + ".~part"));
 }
 
 TEST_F(ExportForm, AnAbortedExportReports5010AndLeavesNoFile) {

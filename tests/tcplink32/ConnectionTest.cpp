@@ -1,18 +1,19 @@
 // The connection table and the connection rule against a scripted loopback peer.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
+#include "tcplink32/tcplink32.h"
 #include "tests/tcplink32/KtpDevice.h"
 #include "tests/tcplink32/LoopbackPeer.h"
-#include "tcplink32/tcplink32.h"
 
 using namespace tcptest;
 
@@ -233,4 +234,21 @@ TEST(Connection, AnInvalidDottedHostConnectsNowhere) {
   std::int32_t err = -1;
   EXPECT_STREQ(SearchOneDevice_KTP("127.000.000.001", peer.Port(), &err), "WT2 KTP 1.0");
   EXPECT_EQ(err, 0);
+}
+
+// The tests that start a simulator on several ports pick them first: the
+// ports must differ (the system alone hands a just-closed port out again
+// now and then, and the simulator refuses an address configured twice).
+TEST(LoopbackPorts, EachPickIsANewPortThatCanBeBound) {
+  std::vector<int> ports;
+  for (int i = 0; i < 2000; ++i) ports.push_back(FreeLoopbackPort());
+  std::sort(ports.begin(), ports.end());
+  EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end());
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(FreeLoopbackPort()));
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
 }

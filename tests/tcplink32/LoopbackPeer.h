@@ -116,7 +116,9 @@ int ServeRaw(PeerLink& link, bool modbus, const std::function<std::optional<Byte
 
 std::string Hex(std::span<const std::uint8_t> bytes);
 
-// A loopback TCP port that nothing listens on right now.
+// A loopback TCP port that nothing listens on right now, and that no earlier
+// call of this process handed out: a test that asks for several ports before
+// anything binds them gets distinct ones.
 int FreeLoopbackPort();
 
 }  // namespace tcptest
