@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/HugePages.h"
 #include "platform/ParallelFor.h"
 
 namespace quorta::inline core {
@@ -18,6 +19,37 @@ namespace {
 constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
 // The line index is built from parts of the text of this size (whole pages).
 constexpr std::size_t kIndexPart = std::size_t{8} << 20;
+// A file's text is searched for line ends through a buffer of this size.
+constexpr std::size_t kIndexReadBlock = std::size_t{256} << 10;
+
+// Appends the offsets of the LFs in [begin, end) of the text at `text` (which
+// starts at offset `base`).
+void FindLineFeeds(const char* text, std::size_t base, std::size_t begin, std::size_t end,
+                   std::vector<std::uint64_t>& found) {
+  for (std::size_t position = begin; position < end;) {
+    const void* at = std::memchr(text + (position - base), '\n', end - position);
+    if (!at) break;
+    const auto lineFeed = base + static_cast<std::size_t>(static_cast<const char*>(at) - text);
+    found.push_back(lineFeed);
+    position = lineFeed + 1;
+  }
+}
+
+// The same for the bytes [begin, end) of a file, read through a buffer of
+// the thread's own: false when a read fails.
+bool FindLineFeedsInFile(int fd, std::size_t begin, std::size_t end, std::vector<std::uint64_t>& found) {
+  thread_local std::vector<char> buffer;
+  buffer.resize(kIndexReadBlock);
+  for (std::size_t offset = begin; offset < end;) {
+    const ssize_t read =
+        ::pread(fd, buffer.data(), std::min(kIndexReadBlock, end - offset), static_cast<off_t>(offset));
+    if (read <= 0) return false;
+    const auto count = static_cast<std::size_t>(read);
+    FindLineFeeds(buffer.data(), offset, offset, offset + count, found);
+    offset += count;
+  }
+  return true;
+}
 
 std::size_t PageSize() {
   static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -72,36 +104,34 @@ bool TFileLines::LoadFromDescriptor(int fd) {
   mapSize_ = size;
   data_ = static_cast<const char*>(map);
   size_ = size;
-  BuildIndex();
+  BuildIndex(fd);
   return true;
 }
 
-void TFileLines::BuildIndex() {
+void TFileLines::BuildIndex(int fd) {
   ends_.clear();
   releasedUpTo_ = 0;
   if (size_ == 0) return;
-  // The text is searched in parts side by side, each part's pages mapped
-  // before and given back after.
+  // The text is searched in parts side by side. A file's parts are read
+  // through a small buffer: mapping their pages here would cost as much as
+  // the search, and the parsers map them again anyway.
   const std::size_t parts = (size_ + kIndexPart - 1) / kIndexPart;
   std::vector<std::vector<std::uint64_t>> partEnds(parts);
-  ForEachInParallel(parts, 0, [this, &partEnds](std::size_t k) {
+  ForEachInParallel(parts, 0, [this, fd, &partEnds](std::size_t k) {
     const std::size_t begin = k * kIndexPart;
     const std::size_t end = std::min(size_, begin + kIndexPart);
-    MapBytes(begin, end);
     std::vector<std::uint64_t>& found = partEnds[k];
-    for (std::size_t position = begin; position < end;) {
-      const void* at = std::memchr(data_ + position, '\n', end - position);
-      if (!at) break;
-      const auto lineFeed = static_cast<std::size_t>(static_cast<const char*>(at) - data_);
-      found.push_back(lineFeed);
-      position = lineFeed + 1;
-    }
+    if (fd >= 0 && FindLineFeedsInFile(fd, begin, end, found)) return true;
+    found.clear();
+    MapBytes(begin, end);
+    FindLineFeeds(data_, 0, begin, end, found);
     ReleaseBytes(begin, end);
     return true;
   });
   std::size_t count = 1;
   for (const auto& found : partEnds) count += found.size();
   ends_.reserve(count);
+  AdviseHugePages(ends_.data(), count * sizeof(std::uint64_t));
   for (auto& found : partEnds) {
     ends_.insert(ends_.end(), found.begin(), found.end());
     std::vector<std::uint64_t>().swap(found);

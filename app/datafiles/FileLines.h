@@ -55,7 +55,8 @@ class TFileLines {
   void Clear();
 
  private:
-  void BuildIndex();
+  // From the text, or (fd >= 0) by reading the file behind the text.
+  void BuildIndex(int fd = -1);
   void Unmap();
 
   std::string owned_;

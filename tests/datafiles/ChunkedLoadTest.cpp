@@ -309,6 +309,37 @@ TEST(ChunkedLoadTest, MappedFileReadsTheSameAfterItsPagesAreGivenBack) {
   EXPECT_EQ(ReadWith(mapped, file.First, file.Plan, file.HasTimeStamps, {3 * 4096 + 17, 2}), sequential);
 }
 
+// A file's line index is read through the descriptor in parts side by side
+// and blocks within each part: lines of any length across those borders,
+// LF and CR LF, and a last line without a line break index as the same text
+// held in memory does; the descriptor's file position stays where it was.
+TEST(ChunkedLoadTest, AFilesLineIndexMatchesTheTextsAcrossPartsAndBlocks) {
+  std::mt19937 random(2024);
+  std::string text;
+  while (text.size() < (std::size_t{19} << 20)) {
+    const std::size_t length = random() % 7 == 0 ? random() % 300000 : random() % 300;
+    text.append(length, static_cast<char>('a' + random() % 26));
+    text += random() % 2 ? "\r\n" : "\n";
+  }
+  text += "last line without a break";
+  testsupport::TempDir folder;
+  const std::string path = folder.Write("lines.dat", text);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 5, SEEK_SET), 5);
+  TFileLines mapped;
+  ASSERT_TRUE(mapped.LoadFromDescriptor(fd));
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 5);
+  ::close(fd);
+  const TFileLines held = TFileLines::FromText(text);
+  ASSERT_EQ(mapped.Count(), held.Count());
+  for (std::size_t i = 0; i < held.Count(); ++i) {
+    ASSERT_EQ(mapped.LineBegin(i), held.LineBegin(i)) << i;
+    ASSERT_EQ(mapped.Line(i), held.Line(i)) << i;
+  }
+  EXPECT_EQ(mapped.Line(mapped.Count() - 1), "last line without a break");
+}
+
 TEST(ChunkedLoadTest, AReportAnsweringFalseStopsTheRead) {
   TFileGenerator generator(5);
   TGeneratedFile file = generator.Generate();
