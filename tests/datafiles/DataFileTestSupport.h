@@ -12,58 +12,12 @@
 #include "devices/DeviceList.h"
 #include "devices/QlxDevice.h"
 #include "devices/QlxTcpDevice.h"
+#include "tests/support/TempDir.h"
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace quorta::testsupport {
-
-// A fresh folder below $TMPDIR (or /tmp), removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorta-datafiles-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  std::string Write(const std::string& name, const std::string& content) const {
-    const std::string path = File(name);
-    std::ofstream file(path, std::ios::binary);
-    file << content;
-    if (!file) throw std::runtime_error("cannot write " + path);
-    return path;
-  }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (file) text << file.rdbuf();
-  return text.str();
-}
-
-}  // namespace quorta::testsupport
 
 namespace quorta::testing {
 
