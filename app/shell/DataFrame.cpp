@@ -630,9 +630,8 @@ TSeriesColumn TDataFrame::SeriesColumn(int series) const {
   return {values.data(), values.size()};
 }
 
-void TDataFrame::DropSeriesPoints() {
+void TDataFrame::ForgetSeriesPoints() {
   for (auto& entry : seriesData_) *entry = SeriesData{};
-  MakeSeriesPoints();
 }
 
 void TDataFrame::MakeSeriesPoints() {
@@ -813,7 +812,7 @@ void TDataFrame::FillChart(bool incremental) {
     keys_.resize(static_cast<std::size_t>(records));
     for (int record = 0; record < records; ++record) keys_[static_cast<std::size_t>(record)] = XValue(record);
     chartPoints_ = records;
-    for (auto& entry : seriesData_) *entry = SeriesData{};
+    ForgetSeriesPoints();
   }
   const bool drawAll = records < kDrawAllPointsBelow;
   for (int g = 0; g < graphs; ++g) plot_->graph(g)->setAdaptiveSampling(!drawAll);
@@ -845,7 +844,7 @@ void TDataFrame::SetTimeAxisMode(bool dateTime) {
   }
   if (changed && chartPoints_ > 0) {
     for (int record = 0; record < chartPoints_; ++record) keys_[static_cast<std::size_t>(record)] = XValue(record);
-    for (auto& entry : seriesData_) *entry = SeriesData{};
+    ForgetSeriesPoints();
     userTimeRange_ = false;
     UpdatePageView();
     MakeSeriesPoints();
@@ -1166,7 +1165,8 @@ void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed
     if (record >= 0 && record < count) filtered_[static_cast<std::size_t>(record)] = true;
   }
   reversedRows_ = reversed;
-  DropSeriesPoints();
+  ForgetSeriesPoints();
+  MakeSeriesPoints();
   UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -1174,7 +1174,8 @@ void TDataFrame::MarkFilteredRows(const std::vector<int>& records, bool reversed
 void TDataFrame::ClearFilteredRows(bool reversed) {
   filtered_.clear();
   reversedRows_ = reversed;
-  DropSeriesPoints();
+  ForgetSeriesPoints();
+  MakeSeriesPoints();
   UpdateHiddenRows();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }

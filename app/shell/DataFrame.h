@@ -226,9 +226,8 @@ class TDataFrame : public QWidget, public TDataView, private TChartToolsHost {
   // Makes the points each series draws for the view now, keeping those that
   // still serve, and hands them to the chart.
   void MakeSeriesPoints();
-  // Forgets every series' points (the records, keys or gaps changed) and
-  // makes those the view needs.
-  void DropSeriesPoints();
+  // Forgets every series' points: the records, keys or gaps changed.
+  void ForgetSeriesPoints();
   void MakeEnvelopes();
   void ShowPoints(int series, const TSeriesPointsPtr& points);
   // The values of all of a series' records, gaps left out.
