@@ -68,6 +68,7 @@ TFileLines& TFileLines::operator=(TFileLines&& other) noexcept {
   owned_ = std::move(other.owned_);
   map_ = std::exchange(other.map_, nullptr);
   mapSize_ = std::exchange(other.mapSize_, 0);
+  readFd_ = std::exchange(other.readFd_, -1);
   size_ = std::exchange(other.size_, 0);
   data_ = ownedText ? owned_.data() : static_cast<const char*>(map_);
   other.data_ = nullptr;
@@ -93,13 +94,16 @@ bool TFileLines::LoadFromDescriptor(int fd) {
   const auto size = static_cast<std::size_t>(info.st_size);
   if (size == 0) return true;
   // The mapping keeps the file description it was made from alive, and with
-  // it any lock held on that description: map through a description of its
-  // own, so that closing the data file also ends its lock.
-  const int mapFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, mapFd >= 0 ? mapFd : fd, 0);
-  if (mapFd >= 0) ::close(mapFd);
-  if (map == MAP_FAILED) return false;
+  // it any lock held on that description: map (and read) through a
+  // description of its own, so that closing the data file also ends its lock.
+  const int ownFd = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, ownFd >= 0 ? ownFd : fd, 0);
+  if (map == MAP_FAILED) {
+    if (ownFd >= 0) ::close(ownFd);
+    return false;
+  }
   madvise(map, size, MADV_SEQUENTIAL);
+  readFd_ = ownFd;
   map_ = map;
   mapSize_ = size;
   data_ = static_cast<const char*>(map);
@@ -148,6 +152,38 @@ std::string_view TFileLines::Line(std::size_t index) const {
   return {data_ + begin, end - begin};
 }
 
+bool TFileLines::CopyLines(std::size_t first, std::size_t end, TLinesCopy& copy) const {
+  copy.first_ = copy.end_ = copy.size_ = 0;
+  if (readFd_ < 0 || first >= end || end > ends_.size()) return false;
+  const std::size_t begin = LineBegin(first);
+  const std::size_t bytes = LineBegin(end) - begin;
+  if (bytes > copy.capacity_) {
+    copy.bytes_ = std::make_unique_for_overwrite<char[]>(bytes);
+    copy.capacity_ = bytes;
+  }
+  for (std::size_t done = 0; done < bytes;) {
+    const ssize_t read = ::pread(readFd_, copy.bytes_.get() + done, bytes - done, static_cast<off_t>(begin + done));
+    if (read <= 0) return false;
+    done += static_cast<std::size_t>(read);
+  }
+  copy.first_ = first;
+  copy.end_ = end;
+  copy.size_ = bytes;
+  copy.offset_ = begin;
+  return true;
+}
+
+std::string_view TFileLines::LineInCopy(std::size_t index, const TLinesCopy& copy) const {
+  if (index < copy.first_ || index >= copy.end_) return {};
+  // Offsets in the copy: the copy ends at the last line's LF (or the end of
+  // the file).
+  const std::size_t begin = LineBegin(index) - copy.offset_;
+  std::size_t end = std::min(static_cast<std::size_t>(ends_[index]) - copy.offset_, copy.size_);
+  const char* bytes = copy.bytes_.get();
+  if (end > begin && bytes[end - 1] == '\r') --end;
+  return {bytes + begin, end - begin};
+}
+
 std::size_t TFileLines::LineBegin(std::size_t index) const {
   if (index >= ends_.size()) return size_;
   return index == 0 ? 0 : static_cast<std::size_t>(ends_[index - 1]) + 1;
@@ -184,6 +220,8 @@ void TFileLines::ReleaseBefore(std::size_t index) {
 
 void TFileLines::Unmap() {
   if (map_) munmap(map_, mapSize_);
+  if (readFd_ >= 0) ::close(readFd_);
+  readFd_ = -1;
   map_ = nullptr;
   mapSize_ = 0;
 }

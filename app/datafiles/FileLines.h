@@ -10,11 +10,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quorta::inline core {
+
+// The bytes of some lines of a file, read by TFileLines::CopyLines; a
+// buffer that only grows, to be used again for the next lines.
+class TLinesCopy {
+ private:
+  friend class TFileLines;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::size_t first_ = 0;   // the first line held
+  std::size_t end_ = 0;     // the line after the last held
+  std::size_t offset_ = 0;  // of the first byte held, in the file
+};
 
 class TFileLines {
  public:
@@ -52,6 +66,16 @@ class TFileLines {
   // rather than a page fault every few pages, ahead of a read of them.
   void MapBytes(std::size_t begin, std::size_t end) const;
 
+  // Bytes that are looked at once are cheaper read from the file into a
+  // buffer used again and again than mapped page by page: a reader may copy
+  // the bytes of the lines [first, end) with CopyLines and take the lines
+  // out of the copy. False when the lines are held in memory (Line is then
+  // as cheap) or the file cannot be read; the copy then holds no line.
+  bool CopyLines(std::size_t first, std::size_t end, TLinesCopy& copy) const;
+  // Line `index` (without its line break) out of a copy that holds it;
+  // empty for a line the copy does not hold.
+  std::string_view LineInCopy(std::size_t index, const TLinesCopy& copy) const;
+
   void Clear();
 
  private:
@@ -62,6 +86,8 @@ class TFileLines {
   std::string owned_;
   void* map_ = nullptr;
   std::size_t mapSize_ = 0;
+  // A description of the mapped file of its own, for CopyLines; -1 without.
+  int readFd_ = -1;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   // Offset of the LF (or the end of the text) that ends each line.

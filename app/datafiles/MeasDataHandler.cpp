@@ -9,6 +9,7 @@
 #include "datafiles/DataFileStream.h"
 #include "datafiles/OwnRowsReader.h"
 #include "datafiles/RecordingXml.h"
+#include "platform/ArrayBlock.h"
 #include "platform/HugePages.h"
 #include "platform/NumberText.h"
 #include "settings/ProgSettings.h"
@@ -41,14 +42,22 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-// `rows` elements in fresh storage of that size, on huge pages where the
-// system has them; numbers are left unwritten for the filling threads.
+// `rows` elements in fresh storage of that size from the block (or on huge
+// pages of their own where the block has no room); numbers are left
+// unwritten for the filling threads.
 template <typename T>
-void SizeForFill(TColumnVector<T>& storage, std::size_t rows) {
-  TColumnVector<T>().swap(storage);
+void SizeForFill(TColumnVector<T>& storage, std::size_t rows, const std::shared_ptr<TArrayBlock>& block) {
+  TColumnVector<T>(TColumnAllocator<T>(block)).swap(storage);
   storage.reserve(rows);
-  AdviseHugePages(storage.data(), rows * sizeof(T));
+  if (!block->Holds(storage.data())) AdviseHugePages(storage.data(), rows * sizeof(T));
   storage.resize(rows);
+}
+
+// The block for `columns` arrays of `rows` doubles and the rows' line numbers.
+std::shared_ptr<TArrayBlock> BlockForColumns(std::size_t columns, std::size_t rows) {
+  constexpr std::size_t kAlignment = 64;
+  const std::size_t bytes = (columns * sizeof(double) + sizeof(std::int32_t)) * rows + (columns + 1) * kAlignment;
+  return std::make_shared<TArrayBlock>(bytes);
 }
 
 // The first `rows` elements of storage sized for more; the memory goes back
@@ -392,19 +401,20 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
   };
   if (aborted_.load()) return 1;
 
-  // The columns are allocated once, for every line long enough to be a row;
-  // the threads that parse into them are the first to touch them. The shown arrays share them once
-  // they are filled.
+  // The columns are allocated once, for every line long enough to be a row,
+  // all in one block; the threads that parse into them are the first to
+  // touch them. The shown arrays share them once they are filled.
   const std::size_t capacity = reader.RowCapacity();
-  SizeForFill(storedTimes_.Own(), capacity);
-  SizeForFill(storedIndexes_.Own(), capacity);
+  const auto block = BlockForColumns(storedValues_.size() + 2, capacity);
+  SizeForFill(storedTimes_.Own(), capacity, block);
+  SizeForFill(storedIndexes_.Own(), capacity, block);
   std::vector<double*> columns(storedValues_.size());
   for (std::size_t c = 0; c < storedValues_.size(); ++c) {
     auto& storage = storedValues_[c].Own();
-    SizeForFill(storage, capacity);
+    SizeForFill(storage, capacity, block);
     columns[c] = storage.data();
   }
-  SizeForFill(rowLines_, capacity);
+  SizeForFill(rowLines_, capacity, block);
   TOwnRowsTarget target;
   target.Times = storedTimes_.Own().data();
   target.Indexes = storedIndexes_.Own().data();

@@ -14,6 +14,8 @@ namespace {
 
 constexpr unsigned kChunksPerWorker = 4;
 constexpr std::size_t kLeastChunkBytes = std::size_t{64} << 10;
+// The lines of a chunk are read from the file in blocks of about this size.
+constexpr std::size_t kReadBlockBytes = std::size_t{128} << 10;
 
 }  // namespace
 
@@ -74,30 +76,45 @@ TOwnRowsReader::TOwnRowsReader(const TFileLines& lines, std::size_t first, const
 
 std::size_t TOwnRowsReader::ReadChunkRows(std::size_t k, const TOwnRowsTarget& target) {
   const TLineChunk& chunk = chunks_[k];
-  std::vector<TRowComment>& comments = chunkComments_[k];
-  std::vector<double> values(static_cast<std::size_t>(plan_.ChannelCount));
-  TDateTimeFieldReader dates(currentYear_);
-  const std::size_t firstRow = chunkPlace_[k];
-  std::size_t row = firstRow;
-  for (std::size_t j = chunk.FirstLine; j < chunk.EndLine; ++j) {
-    const std::string_view line = lines_.Line(j);
-    if (linkcommon::Trim(line).empty()) continue;
-    // Numbered by the place the row has until the gaps are closed.
-    const auto number = static_cast<std::int32_t>(row + 1);
-    TDateTime time = 0;
-    std::size_t separators = 0;
-    const std::string_view comment =
-        ParseOwnLine(line, plan_, hasTimeStamps_, number, dates, time, values, &separators);
-    // The separators counted while parsing decide as OwnLineQualifies does.
-    if (separators < static_cast<std::size_t>(plan_.ChannelCount)) continue;
-    if (!comment.empty()) comments.push_back({row, linkcommon::AnyTextToUtf8(comment)});
-    target.Times[row] = time;
-    target.Indexes[row] = number;
-    for (std::size_t c = 0; c < values.size(); ++c) target.Values[c][row] = values[c];
-    target.LineNumbers[row] = static_cast<std::int32_t>(j);
-    ++row;
+  TChunkParse parse{chunkComments_[k], std::vector<double>(static_cast<std::size_t>(plan_.ChannelCount)),
+                    TDateTimeFieldReader(currentYear_), chunkPlace_[k]};
+  // The lines are read from the file a block at a time into a buffer of the
+  // thread's own; text held in memory (or a file that cannot be read) is
+  // taken from the lines as they are.
+  thread_local TLinesCopy copy;
+  for (std::size_t first = chunk.FirstLine; first < chunk.EndLine;) {
+    std::size_t end = first + 1;
+    while (end < chunk.EndLine && lines_.LineBegin(end + 1) - lines_.LineBegin(first) <= kReadBlockBytes) ++end;
+    if (lines_.CopyLines(first, end, copy)) {
+      for (std::size_t j = first; j < end; ++j) ParseRow(lines_.LineInCopy(j, copy), j, target, parse);
+    } else {
+      lines_.MapBytes(lines_.LineBegin(first), lines_.LineBegin(end));
+      for (std::size_t j = first; j < end; ++j) ParseRow(lines_.Line(j), j, target, parse);
+      lines_.ReleaseBytes(lines_.LineBegin(first), lines_.LineBegin(end));
+    }
+    first = end;
   }
-  return row - firstRow;
+  return parse.Row - chunkPlace_[k];
+}
+
+void TOwnRowsReader::ParseRow(std::string_view line, std::size_t lineIndex, const TOwnRowsTarget& target,
+                              TChunkParse& parse) const {
+  if (linkcommon::Trim(line).empty()) return;
+  const std::size_t row = parse.Row;
+  // Numbered by the place the row has until the gaps are closed.
+  const auto number = static_cast<std::int32_t>(row + 1);
+  TDateTime time = 0;
+  std::size_t separators = 0;
+  const std::string_view comment =
+      ParseOwnLine(line, plan_, hasTimeStamps_, number, parse.Dates, time, parse.Values, &separators);
+  // The separators counted while parsing decide as OwnLineQualifies does.
+  if (separators < static_cast<std::size_t>(plan_.ChannelCount)) return;
+  if (!comment.empty()) parse.Comments.push_back({row, linkcommon::AnyTextToUtf8(comment)});
+  target.Times[row] = time;
+  target.Indexes[row] = number;
+  for (std::size_t c = 0; c < parse.Values.size(); ++c) target.Values[c][row] = parse.Values[c];
+  target.LineNumbers[row] = static_cast<std::int32_t>(lineIndex);
+  ++parse.Row;
 }
 
 void TOwnRowsReader::MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count,
@@ -113,13 +130,7 @@ void TOwnRowsReader::MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, 
 
 bool TOwnRowsReader::ReadRows(const TOwnRowsTarget& target, const TProgress& progress) {
   if (target.Values.size() != static_cast<std::size_t>(plan_.ChannelCount)) return false;
-  const bool done = ForEachChunk(
-      [&](std::size_t k) {
-        MapChunk(chunks_[k]);
-        chunkRows_[k] = ReadChunkRows(k, target);
-        ReleaseChunk(chunks_[k]);
-      },
-      progress);
+  const bool done = ForEachChunk([&](std::size_t k) { chunkRows_[k] = ReadChunkRows(k, target); }, progress);
   if (!done) return false;
   rowCount_ = 0;
   for (std::size_t k = 0; k < chunks_.size(); ++k) {
@@ -140,14 +151,6 @@ std::vector<TRowComment> TOwnRowsReader::TakeComments() {
     std::vector<TRowComment>().swap(chunk);
   }
   return comments;
-}
-
-void TOwnRowsReader::MapChunk(const TLineChunk& chunk) const {
-  lines_.MapBytes(lines_.LineBegin(chunk.FirstLine), lines_.LineBegin(chunk.EndLine));
-}
-
-void TOwnRowsReader::ReleaseChunk(const TLineChunk& chunk) const {
-  lines_.ReleaseBytes(lines_.LineBegin(chunk.FirstLine), lines_.LineBegin(chunk.EndLine));
 }
 
 bool TOwnRowsReader::ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress) {

@@ -84,16 +84,22 @@ class TOwnRowsReader {
   std::vector<TRowComment> TakeComments();
 
  private:
+  // What the rows of one chunk are parsed with, and the place of its next row.
+  struct TChunkParse {
+    std::vector<TRowComment>& Comments;
+    std::vector<double> Values;
+    TDateTimeFieldReader Dates;
+    std::size_t Row = 0;
+  };
+
   // The rows of chunk k from its place on, its comments into chunkComments_[k]; their count.
   std::size_t ReadChunkRows(std::size_t k, const TOwnRowsTarget& target);
+  // The row of one line, when the line is one, at parse.Row.
+  void ParseRow(std::string_view line, std::size_t lineIndex, const TOwnRowsTarget& target, TChunkParse& parse) const;
   // Moves the rows [from, from + count) up to `to` (< from), renumbering them.
   void MoveRowsUp(const TOwnRowsTarget& target, std::size_t from, std::size_t count, std::size_t to) const;
   // Runs work(k) for every chunk k on the workers, reporting after each.
   bool ForEachChunk(const std::function<void(std::size_t)>& work, const TProgress& progress);
-  // Maps a chunk's pages before a pass reads it.
-  void MapChunk(const TLineChunk& chunk) const;
-  // Gives back the mapped pages of a chunk once a pass is done with it.
-  void ReleaseChunk(const TLineChunk& chunk) const;
 
   const TFileLines& lines_;
   const TColumnPlan& plan_;

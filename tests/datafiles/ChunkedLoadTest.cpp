@@ -340,6 +340,59 @@ TEST(ChunkedLoadTest, AFilesLineIndexMatchesTheTextsAcrossPartsAndBlocks) {
   EXPECT_EQ(mapped.Line(mapped.Count() - 1), "last line without a break");
 }
 
+// The rows of a file are read from it in blocks of lines: a line's text out
+// of such a copy is the line, and the rows are those of the text in memory,
+// with lines longer than a block among them.
+TEST(ChunkedLoadTest, AFilesRowsReadThroughCopiesOfItsLinesAreTheTextsRows) {
+  TFileGenerator generator(31);
+  TGeneratedFile file = generator.Generate();
+  while (file.Expected.Indexes.size() < 50 || file.First == 0) file = generator.Generate();
+  std::string text = file.Text;
+  if (!text.empty() && text.back() != '\n') text += "\n";
+  const std::size_t bodyBegin = TFileLines::FromText(text).LineBegin(file.First);
+  std::string big = text.substr(0, bodyBegin);
+  const std::string body = text.substr(bodyBegin);
+  const std::string separator(1, file.Plan.Separator);
+  std::string fields;
+  for (int c = 0; c < file.Plan.ChannelCount; ++c) fields += separator + "1.5";
+  std::mt19937 random(8);
+  while (big.size() < (std::size_t{3} << 20)) {
+    big += body;
+    // A row whose comment is longer than a block of lines, now and then.
+    if (random() % 4 == 0) big += "7" + fields + separator + std::string(200000 + random() % 100000, 'c') + "\r\n";
+  }
+  testsupport::TempDir folder;
+  const std::string path = folder.Write("copies.dat", big);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  TFileLines mapped;
+  ASSERT_TRUE(mapped.LoadFromDescriptor(fd));
+  ::close(fd);
+  const TFileLines held = TFileLines::FromText(big);
+
+  TLinesCopy copy;
+  EXPECT_FALSE(held.CopyLines(0, 2, copy)) << "text in memory is read where it is";
+  // One copy used again, for more lines and for fewer.
+  for (const auto& [first, end] : {std::pair<std::size_t, std::size_t>{0, 1}, {3, 1000}, {0, 40}, {1, 2}}) {
+    SCOPED_TRACE("lines " + std::to_string(first) + " to " + std::to_string(end));
+    ASSERT_TRUE(mapped.CopyLines(first, end, copy));
+    for (std::size_t j = first; j < end; ++j) ASSERT_EQ(mapped.LineInCopy(j, copy), held.Line(j)) << j;
+    EXPECT_EQ(mapped.LineInCopy(end, copy), "") << "the line after";
+    if (first > 0) {
+      EXPECT_EQ(mapped.LineInCopy(first - 1, copy), "") << "the line before";
+    }
+  }
+  EXPECT_FALSE(mapped.CopyLines(5, mapped.Count() + 1, copy)) << "past the last line";
+  EXPECT_EQ(mapped.LineInCopy(1, copy), "") << "a refused copy holds no line";
+  EXPECT_FALSE(mapped.CopyLines(5, 5, copy)) << "no lines";
+
+  const TReadRows sequential = ReadWith(held, file.First, file.Plan, file.HasTimeStamps, kSequential);
+  for (const TLoadSplit split : {TLoadSplit{std::size_t{1} << 20, 2}, TLoadSplit{}, kSequential}) {
+    SCOPED_TRACE("chunk bytes " + std::to_string(split.ChunkBytes));
+    EXPECT_EQ(ReadWith(mapped, file.First, file.Plan, file.HasTimeStamps, split), sequential);
+  }
+}
+
 TEST(ChunkedLoadTest, AReportAnsweringFalseStopsTheRead) {
   TFileGenerator generator(5);
   TGeneratedFile file = generator.Generate();

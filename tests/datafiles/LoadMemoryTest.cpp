@@ -1,6 +1,7 @@
 // How much a load allocates: the rows follow the lines that qualify, not the
 // lines after the header. This program counts every byte held through
-// operator new, so it has a binary of its own.
+// operator new, so it has a binary of its own; the columns' block (mapped
+// memory, not from operator new) is counted at its size.
 
 #include "tests/datafiles/DataFileTestSupport.h"
 #include "datafiles/MeasDataHandler.h"
@@ -106,7 +107,8 @@ class LoadMemoryTest : public ::testing::Test {
     return rec.FileName;
   }
 
-  // Bytes held at the peak of LoadData beyond what was held before it.
+  // Bytes held at the peak of LoadData beyond what was held before it, the
+  // whole block of the loaded columns counted as held.
   std::size_t LoadPeak(const std::string& path, TMeasDataHandler& handler) {
     TFileDataRec rec;
     rec.FileName = path;
@@ -118,7 +120,14 @@ class LoadMemoryTest : public ::testing::Test {
     EXPECT_EQ(handler.LoadData(rec, devices, lines), 0);
     const std::size_t peak = gPeakBytes.load() - before;
     TQuorta_Datafile::ReleaseFile(rec);
-    return peak;
+    // Every column of the load is cut from one block.
+    const std::shared_ptr<TArrayBlock> block = handler.StoredValues().front().Values().get_allocator().Block();
+    EXPECT_NE(block, nullptr);
+    for (const TChartValues& column : handler.StoredValues()) {
+      EXPECT_EQ(column.Values().get_allocator().Block(), block);
+      EXPECT_TRUE(block && block->Holds(column.Values().data()));
+    }
+    return peak + (block ? block->Size() : 0);
   }
 
   testing::ProgramFolder program;
