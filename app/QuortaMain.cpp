@@ -72,10 +72,17 @@ int main(int argc, char** argv) {
       };
       // The desktop session is about to end: when it does (the session's
       // quit, or SIGTERM), close without questions, saving the pages.
-      QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
-                       [&form](QSessionManager&) { form.SetShutdownPending(); });
+      // Each is said on standard error, so that an end that nobody asked for
+      // in the window can be traced.
+      QObject::connect(&application, &QGuiApplication::commitDataRequest, &form, [&form](QSessionManager&) {
+        qInfo("Quorta: the desktop session ends");
+        form.SetShutdownPending();
+      });
       TTerminationSignals termination({SIGTERM, SIGHUP});
-      termination.OnSignal = [&form](int) { form.EndSession(); };
+      termination.OnSignal = [&form](int number) {
+        qInfo("Quorta: signal %d received, closing", number);
+        form.EndSession();
+      };
       const auto openFiles = [&form](const std::vector<std::string>& files) {
         if (files.empty()) return;
         form.OpenFiles(files);
@@ -89,6 +96,7 @@ int main(int argc, char** argv) {
       form.show();
       QTimer::singleShot(0, &form, [openFiles] { openFiles(FileArguments(QApplication::arguments())); });
       result = QApplication::exec();
+      if (form.isVisible()) qWarning("Quorta: the event loop ended with the main window open (code %d)", result);
       userInterface.OnStatusText = nullptr;
       userInterface.SetParentWindow(nullptr);
     }

@@ -17,7 +17,7 @@ namespace quorta::inline core {
 namespace {
 // Pages behind the reader are given back in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{8} << 20;
-// The line index is built from parts of the text of this size (whole pages).
+// The line index is built from parts of the text of at most this size.
 constexpr std::size_t kIndexPart = std::size_t{8} << 20;
 // A file's text is searched for line ends through a buffer of this size.
 constexpr std::size_t kIndexReadBlock = std::size_t{256} << 10;
@@ -49,6 +49,13 @@ bool FindLineFeedsInFile(int fd, std::size_t begin, std::size_t end, std::vector
     offset += count;
   }
   return true;
+}
+
+// The parts of a text searched side by side: a smaller text in about four
+// parts per worker, so that the workers end together.
+std::size_t IndexPartSize(std::size_t textSize) {
+  const std::size_t even = textSize / (std::size_t{4} * ParallelWorkers());
+  return std::clamp((even + kIndexReadBlock - 1) / kIndexReadBlock * kIndexReadBlock, kIndexReadBlock, kIndexPart);
 }
 
 std::size_t PageSize() {
@@ -119,11 +126,12 @@ void TFileLines::BuildIndex(int fd) {
   // The text is searched in parts side by side. A file's parts are read
   // through a small buffer: mapping their pages here would cost as much as
   // the search, and the parsers map them again anyway.
-  const std::size_t parts = (size_ + kIndexPart - 1) / kIndexPart;
+  const std::size_t partSize = IndexPartSize(size_);
+  const std::size_t parts = (size_ + partSize - 1) / partSize;
   std::vector<std::vector<std::uint64_t>> partEnds(parts);
-  ForEachInParallel(parts, 0, [this, fd, &partEnds](std::size_t k) {
-    const std::size_t begin = k * kIndexPart;
-    const std::size_t end = std::min(size_, begin + kIndexPart);
+  ForEachInParallel(parts, 0, [this, fd, partSize, &partEnds](std::size_t k) {
+    const std::size_t begin = k * partSize;
+    const std::size_t end = std::min(size_, begin + partSize);
     std::vector<std::uint64_t>& found = partEnds[k];
     if (fd >= 0 && FindLineFeedsInFile(fd, begin, end, found)) return true;
     found.clear();

@@ -42,22 +42,21 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
   return lines;
 }
 
-// `rows` elements in fresh storage of that size from the block (or on huge
-// pages of their own where the block has no room); numbers are left
-// unwritten for the filling threads.
+// `rows` elements in fresh storage of that size from the block, if one is
+// given and has room, else on huge pages of their own where the system has
+// them; numbers are left unwritten for the filling threads.
 template <typename T>
-void SizeForFill(TColumnVector<T>& storage, std::size_t rows, const std::shared_ptr<TArrayBlock>& block) {
+void SizeForFill(TColumnVector<T>& storage, std::size_t rows, const std::shared_ptr<TArrayBlock>& block = nullptr) {
   TColumnVector<T>(TColumnAllocator<T>(block)).swap(storage);
   storage.reserve(rows);
-  if (!block->Holds(storage.data())) AdviseHugePages(storage.data(), rows * sizeof(T));
+  if (!block || !block->Holds(storage.data())) AdviseHugePages(storage.data(), rows * sizeof(T));
   storage.resize(rows);
 }
 
-// The block for `columns` arrays of `rows` doubles and the rows' line numbers.
+// The block for `columns` arrays of `rows` doubles.
 std::shared_ptr<TArrayBlock> BlockForColumns(std::size_t columns, std::size_t rows) {
   constexpr std::size_t kAlignment = 64;
-  const std::size_t bytes = (columns * sizeof(double) + sizeof(std::int32_t)) * rows + (columns + 1) * kAlignment;
-  return std::make_shared<TArrayBlock>(bytes);
+  return std::make_shared<TArrayBlock>(columns * (rows * sizeof(double) + kAlignment));
 }
 
 // The first `rows` elements of storage sized for more; the memory goes back
@@ -414,7 +413,9 @@ int TMeasDataHandler::LoadOwnLines(TFileDataRec& rec, const TDeviceList& devices
     SizeForFill(storage, capacity, block);
     columns[c] = storage.data();
   }
-  SizeForFill(rowLines_, capacity, block);
+  // Not from the block: most files need no line numbers once read, and
+  // their memory then goes back at once.
+  SizeForFill(rowLines_, capacity);
   TOwnRowsTarget target;
   target.Times = storedTimes_.Own().data();
   target.Indexes = storedIndexes_.Own().data();

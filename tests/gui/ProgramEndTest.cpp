@@ -40,6 +40,9 @@ TEST(ProgramEnd, SigtermWhileRecordingStopsTheRecordingCleanlyAndExits) {
       },
       SIGTERM, 120s);
   EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("Quorta: signal " + std::to_string(SIGTERM) + " received, closing"), std::string::npos)
+      << "the end is traced: " << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("event loop ended with the main window open"), std::string::npos) << run.stderrText;
   const std::string file = OnlyDataFile(data);
   ASSERT_FALSE(file.empty()) << "one recording file";
   const std::string text = testsupport::ReadTextFile(file);
