@@ -4,8 +4,13 @@
 // the points of the records around the view) and scrolls of that view by a
 // quarter with their redraws, and a grid jump with its repaint. Prints the
 // median of several runs of each step in milliseconds.
+// With `open FILE`: the way from a data file to its first painted chart as a
+// page takes it (header and line index, the load on every processor, the
+// devices bound to the views with the fill of series and grid, the first
+// paint), each step's end in milliseconds from the start.
 //
 //   QT_QPA_PLATFORM=offscreen gui_plot_bench [records]
+//   QT_QPA_PLATFORM=offscreen gui_plot_bench open FILE
 
 #include <qcustomplot.h>
 
@@ -20,10 +25,13 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ResidentMemory.h"
 #include "datafiles/FileHandling.h"
+#include "datafiles/FileLines.h"
 #include "datafiles/MeasDataHandler.h"
 #include "devices/DeviceList.h"
 #include "devices/QlxDevice.h"
@@ -66,18 +74,69 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
+int OpenToFirstPaint(TProgSettings& settings, const std::string& path) {
+  TMeasDataHandler handler(settings);
+  TDeviceList devices;
+  TFileDataRec rec;
+  TFileLines lines;
+  auto view = std::make_unique<TDataFrame>(settings, handler);
+  TDataFrame* data = view.get();
+  handler.Views().Data = std::move(view);
+  data->SetFileRecord(&rec);
+  data->resize(1200, 700);
+  data->show();
+  QApplication::processEvents();
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto sinceStart = [&start] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  rec.FileName = path;
+  if (handler.ReadFile(rec, devices, lines) != 0) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return 1;
+  }
+  const double headerRead = sinceStart();
+  if (handler.LoadData(rec, devices, lines) != 0) {
+    std::fprintf(stderr, "cannot load %s\n", path.c_str());
+    return 1;
+  }
+  TQuorta_Datafile::ReleaseFile(rec);
+  const double loaded = sinceStart();
+  handler.UpdateFileTimes(rec);
+  handler.BindDevices(&devices, rec, false);
+  data->SyncWithTree();
+  const double filled = sinceStart();
+  data->Chart()->replot(QCustomPlot::rpImmediateRefresh);
+  const double painted = sinceStart();
+
+  std::printf("records x channels      %d x %d\n", handler.RowCount(), handler.ChannelCount());
+  std::printf("header and line index   %8.1f ms\n", headerRead);
+  std::printf("loaded                  %8.1f ms\n", loaded);
+  std::printf("views bound and filled  %8.1f ms\n", filled);
+  std::printf("first paint (open total)%8.1f ms\n", painted);
+  handler.Views().Data.reset();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  const int records = argc > 1 ? std::max(std::atoi(argv[1]), 10) : 1000000;
+  const bool open = argc == 3 && std::string_view(argv[1]) == "open";
+  const int records = argc > 1 && !open ? std::max(std::atoi(argv[1]), 10) : 1000000;
   constexpr int kChannels = 16;
 
   const auto scratch = std::filesystem::temp_directory_path() / "quorta-gui-bench";
   std::filesystem::create_directories(scratch / "INIFiles");
   TScriptedUserInterface ui;
   TProgSettings settings(TProgramPaths(scratch.string()), ui, NoFamily);
+  if (open) {
+    const int result = OpenToFirstPaint(settings, argv[2]);
+    std::filesystem::remove_all(scratch);
+    return result;
+  }
   TMeasDataHandler handler(settings);
   TDeviceList devices;
   devices.Add(EightChannels(1, 'a'));

@@ -43,9 +43,12 @@ void* TArrayBlock::Take(std::size_t bytes, std::size_t alignment) noexcept {
   // The block starts on a huge page's border: offsets aligned up to that
   // are addresses so aligned.
   if (!begin_ || alignment == 0 || alignment > kHugePage || (alignment & (alignment - 1)) != 0) return nullptr;
-  const std::size_t at = RoundUp(used_, alignment);
-  if (at > size_ || bytes > size_ - at) return nullptr;
-  used_ = at + bytes;
+  std::size_t used = used_.load();
+  std::size_t at = 0;
+  do {
+    at = RoundUp(used, alignment);
+    if (at > size_ || bytes > size_ - at) return nullptr;
+  } while (!used_.compare_exchange_weak(used, at + bytes));
   return begin_ + at;
 }
 

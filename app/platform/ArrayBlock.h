@@ -9,6 +9,7 @@
 // the columns of a file can: 32 columns of 65 534 rows fault about ten times
 // instead of about four thousand times.
 
+#include <atomic>
 #include <cstddef>
 
 namespace quorta::inline platform {
@@ -24,17 +25,17 @@ class TArrayBlock {
 
   // `bytes` at a multiple of `alignment` (a power of two, at most 2 MB) from the unused
   // rest; nullptr when the rest is too small. Memory taken is given back
-  // only with the whole block. Not for several threads at once.
+  // only with the whole block. Threads may take pieces at the same time.
   void* Take(std::size_t bytes, std::size_t alignment) noexcept;
   // Whether `place` lies in this block's memory.
   bool Holds(const void* place) const noexcept;
   std::size_t Size() const noexcept { return size_; }
-  std::size_t Used() const noexcept { return used_; }
+  std::size_t Used() const noexcept { return used_.load(); }
 
  private:
   char* begin_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t used_ = 0;
+  std::atomic<std::size_t> used_{0};
 };
 
 }  // namespace quorta::inline platform

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/ArrayBlock.h"
@@ -56,6 +58,38 @@ TEST(ArrayBlock, PiecesAreAlignedAndSideBySideUntilTheBlockIsFull) {
   EXPECT_FALSE(block.Holds(last + rest));
   int outside = 0;
   EXPECT_FALSE(block.Holds(&outside));
+}
+
+TEST(ArrayBlock, ThreadsTakingPiecesAtOnceGetPiecesOfTheirOwn) {
+  constexpr int kThreads = 4;
+  constexpr int kPieces = 2000;
+  constexpr std::size_t kPiece = 64;
+  TArrayBlock block(kThreads * kPieces * kPiece);
+  ASSERT_EQ(block.Size(), kThreads * kPieces * kPiece);
+  std::vector<std::vector<char*>> taken(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&block, &mine = taken[static_cast<std::size_t>(t)], t] {
+        for (int k = 0; k < kPieces; ++k) {
+          char* piece = static_cast<char*>(block.Take(kPiece, kPiece));
+          if (!piece) return;
+          std::memset(piece, t, kPiece);
+          mine.push_back(piece);
+        }
+      });
+    }
+  }
+  std::vector<char*> all;
+  for (int t = 0; t < kThreads; ++t) {
+    const auto& mine = taken[static_cast<std::size_t>(t)];
+    ASSERT_EQ(mine.size(), static_cast<std::size_t>(kPieces)) << "the block holds every piece";
+    for (char* piece : mine) EXPECT_EQ(piece[kPiece - 1], static_cast<char>(t)) << "no other thread wrote into it";
+    all.insert(all.end(), mine.begin(), mine.end());
+  }
+  std::sort(all.begin(), all.end());
+  for (std::size_t k = 1; k < all.size(); ++k) ASSERT_GE(all[k], all[k - 1] + kPiece) << "pieces overlap";
+  EXPECT_EQ(block.Take(1, 1), nullptr);
 }
 
 TEST(ArrayBlock, RequestsItCannotMeetGetNothing) {
