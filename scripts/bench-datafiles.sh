@@ -30,7 +30,9 @@ run() {
   local rows="$1" channels="$2"
   local file="$work/bench_${rows}x${channels}.dat"
   "$bench" generate "$file" "$rows" "$channels"
-  # Page cache warm for both readers.
+  # Written out before anything is timed, and the page cache warm for both
+  # readers.
+  sync
   cat "$file" >/dev/null
   local floor_seconds
   floor_seconds="$("$python" - "$file" <<'PY'
