@@ -74,17 +74,23 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-int OpenToFirstPaint(TProgSettings& settings, const std::string& path) {
-  TMeasDataHandler handler(settings);
-  TDeviceList devices;
-  TFileDataRec rec;
-  TFileLines lines;
+// A data view of the handler's rows, shown offscreen at 1200 x 700.
+TDataFrame* ShowDataView(TProgSettings& settings, TMeasDataHandler& handler, TFileDataRec& rec) {
   auto view = std::make_unique<TDataFrame>(settings, handler);
   TDataFrame* data = view.get();
   handler.Views().Data = std::move(view);
   data->SetFileRecord(&rec);
   data->resize(1200, 700);
   data->show();
+  return data;
+}
+
+int OpenToFirstPaint(TProgSettings& settings, const std::string& path) {
+  TMeasDataHandler handler(settings);
+  TDeviceList devices;
+  TFileDataRec rec;
+  TFileLines lines;
+  TDataFrame* data = ShowDataView(settings, handler, rec);
   QApplication::processEvents();
 
   const auto start = std::chrono::steady_clock::now();
@@ -144,12 +150,7 @@ int main(int argc, char** argv) {
   TFileDataRec rec;
   rec.HasTimeStamps = true;
 
-  auto view = std::make_unique<TDataFrame>(settings, handler);
-  TDataFrame* data = view.get();
-  handler.Views().Data = std::move(view);
-  data->SetFileRecord(&rec);
-  data->resize(1200, 700);
-  data->show();
+  TDataFrame* data = ShowDataView(settings, handler, rec);
   handler.BindDevices(&devices, rec, false);
 
   handler.AllocateRows(records, kChannels);

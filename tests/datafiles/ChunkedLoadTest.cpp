@@ -85,6 +85,19 @@ TReadRows ReadWith(const TFileLines& lines, std::size_t first, const TColumnPlan
   return read;
 }
 
+// The lines of `text` written to a file of the folder and read through its
+// descriptor, as a data file is; none when that fails.
+TFileLines LinesOfFile(const testsupport::TempDir& folder, const std::string& name, const std::string& text) {
+  const std::string path = folder.Write(name, text);
+  TFileLines lines;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  if (fd < 0) return lines;
+  EXPECT_TRUE(lines.LoadFromDescriptor(fd)) << path;
+  ::close(fd);
+  return lines;
+}
+
 // A file of random shape with the rows a reader must find in it, worked out
 // while writing (not by the reader's own rules).
 struct TGeneratedFile {
@@ -297,12 +310,8 @@ TEST(ChunkedLoadTest, MappedFileReadsTheSameAfterItsPagesAreGivenBack) {
   const int copies = 1 + static_cast<int>((std::size_t{1} << 20) / std::max<std::size_t>(body.size(), 1));
   for (int k = 0; k < copies; ++k) big += body;
   testsupport::TempDir folder;
-  const std::string path = folder.Write("big.dat", big);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  TFileLines mapped;
-  ASSERT_TRUE(mapped.LoadFromDescriptor(fd));
-  ::close(fd);
+  const TFileLines mapped = LinesOfFile(folder, "big.dat", big);
+  ASSERT_FALSE(mapped.Empty());
   const TFileLines held = TFileLines::FromText(big);
   const TReadRows sequential = ReadWith(held, file.First, file.Plan, file.HasTimeStamps, kSequential);
   ASSERT_EQ(sequential.Indexes.size(), file.Expected.Indexes.size() * static_cast<std::size_t>(copies));
@@ -362,12 +371,8 @@ TEST(ChunkedLoadTest, AFilesRowsReadThroughCopiesOfItsLinesAreTheTextsRows) {
     if (random() % 4 == 0) big += "7" + fields + separator + std::string(200000 + random() % 100000, 'c') + "\r\n";
   }
   testsupport::TempDir folder;
-  const std::string path = folder.Write("copies.dat", big);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  TFileLines mapped;
-  ASSERT_TRUE(mapped.LoadFromDescriptor(fd));
-  ::close(fd);
+  const TFileLines mapped = LinesOfFile(folder, "copies.dat", big);
+  ASSERT_FALSE(mapped.Empty());
   const TFileLines held = TFileLines::FromText(big);
 
   TLinesCopy copy;
