@@ -26,6 +26,7 @@
 #include "devices/SensorInfo.h"
 #include "devices/DeviceList.h"
 #include "devices/QlxDevice.h"
+#include "ResidentMemory.h"
 
 #include <fmt/format.h>
 
@@ -96,18 +97,6 @@ int Generate(const std::string& path, long rows, int channels, int day) {
   return file.CloseDataFile(rec, devices, none, none, false);
 }
 
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    long value = 0;
-    if (key == "VmHWM:" && status >> value) return value;
-    std::string rest;
-    std::getline(status, rest);
-  }
-  return -1;
-}
-
 int Load(const std::string& path, unsigned workers) {
   char folder[] = "/tmp/quorta-bench-XXXXXX";
   if (!mkdtemp(folder)) return 1;
@@ -118,6 +107,9 @@ int Load(const std::string& path, unsigned workers) {
   split.Workers = workers;
   handler.SetLoadSplit(split);
 
+  // What the process holds before the load (code, libraries, settings):
+  // the peak minus this is what loading took.
+  const double residentBefore = bench::StatusMiB("VmRSS");
   THRTimer timer;
   const double start = timer.ElapsedMs();
   const std::clock_t cpuStart = std::clock();
@@ -145,9 +137,9 @@ int Load(const std::string& path, unsigned workers) {
   const double arrayMb = rows * (handler.ChannelCount() + 2) * 8 / 1e6;
   std::printf("header_and_index_seconds=%.3f ", readSeconds);
   std::printf("rows=%d channels=%d file_mb=%.1f seconds=%.3f cpu_seconds=%.3f mb_per_s=%.1f rows_per_s=%.0f peak_rss_mb=%.1f "
-              "value_arrays_mb=%.1f\n",
+              "value_arrays_mb=%.1f rss_before_load_mb=%.1f\n",
               handler.RowCount(), handler.ChannelCount(), megabytes, seconds, cpuSeconds, megabytes / seconds, rows / seconds,
-              static_cast<double>(PeakResidentKb()) / 1024.0, arrayMb);
+              bench::StatusMiB("VmHWM"), arrayMb, residentBefore);
   return 0;
 }
 
@@ -175,7 +167,7 @@ class TBenchProgram {
 
 void PrintFigures(const char* what, double seconds, double cpuSeconds, long rows) {
   std::printf("%s rows=%ld seconds=%.3f cpu_seconds=%.3f peak_rss_mb=%.1f\n", what, rows, seconds, cpuSeconds,
-              static_cast<double>(PeakResidentKb()) / 1024.0);
+              bench::StatusMiB("VmHWM"));
 }
 
 int Merge(const std::string& a, const std::string& b, const std::string& out) {
