@@ -20,6 +20,9 @@ namespace quorta::inline core {
 // The bytes of some lines of a file, read by TFileLines::CopyLines; a
 // buffer that only grows, to be used again for the next lines.
 class TLinesCopy {
+ public:
+  std::size_t Capacity() const { return capacity_; }
+
  private:
   friend class TFileLines;
   std::unique_ptr<char[]> bytes_;

@@ -16,6 +16,8 @@ constexpr unsigned kChunksPerWorker = 4;
 constexpr std::size_t kLeastChunkBytes = std::size_t{64} << 10;
 // The lines of a chunk are read from the file in blocks of about this size.
 constexpr std::size_t kReadBlockBytes = std::size_t{128} << 10;
+// A thread keeps a buffer of at most this size between chunks.
+constexpr std::size_t kKeptCopyBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -94,6 +96,8 @@ std::size_t TOwnRowsReader::ReadChunkRows(std::size_t k, const TOwnRowsTarget& t
     }
     first = end;
   }
+  // A buffer grown for a very long line is not kept for the thread's life.
+  if (copy.Capacity() > kKeptCopyBytes) copy = TLinesCopy();
   return parse.Row - chunkPlace_[k];
 }
 
