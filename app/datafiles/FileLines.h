@@ -2,7 +2,8 @@
 // The lines of a data file, read once and then looked at by the header readers
 // and the data-line parsers. A file's bytes are mapped, not copied, and only
 // the end of each line is kept (8 bytes a line), so a file of a million lines
-// costs its page-cache pages and an index, not a string per line.
+// costs its page-cache pages and an index, not a string per line; a reader
+// that looks at each line once may read them in blocks instead (CopyLines).
 //
 // A line ends at LF; a CR before the LF belongs to the line break. The bytes
 // are kept as they are in the file (Windows-1252 or UTF-8): readers convert
